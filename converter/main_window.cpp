@@ -1,0 +1,14 @@
+#include "converter/converter.h"
+#include "host/drop_target.h"
+#include "host/message_box.h"
+#include "host/windows.h"
+#include "resources/forms.h"
+#include "resources/texts.h"
+
+// Drops are accepted on the picture canvas only; the notice follows once that holds.
+void OnMainWindowCreated() {
+    const std::int32_t canvasWindow = host::GetWindowHandle(mainWindow::画板1);
+    host::RegisterDropTarget(mainWindow::拖放对象1, canvasWindow);
+    host::ShowMessageBox(host::Text(texts::recommendation), host::messagePlain,
+                         host::Text(texts::recommendationTitle));
+}
