@@ -1,0 +1,27 @@
+// Picture files for the tests, made in memory: valid ones through Qt's writers
+// (and a small GIF encoder, since Qt reads GIF but cannot write it), then
+// damaged or given a forged size on purpose.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+namespace pictures {
+
+// The file bytes of `image` in one of Qt's writable formats ("jpg", "png", "bmp", "tiff").
+QByteArray encoded(const QImage& image, const char* format, bool progressive = false);
+
+// A GIF of Format_Indexed8 frames that share the first frame's colour table;
+// more than one frame makes it an endlessly looping animation.
+QByteArray gif(const std::vector<QImage>& frames);
+
+// Rewrites the width and height that the file's header declares, leaving the
+// picture data as it was. False when the header was not found.
+bool claimSize(QByteArray& file, const char* format, int width, int height);
+
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace pictures

@@ -1,0 +1,391 @@
+// The main window as the program starts it: its sixteen controls with their
+// places, texts and states, the bindings of every form, the notice, drops on
+// the picture canvas and nowhere else, and the open dialog's filter.
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "converter/converter.h"
+#include "harness.h"
+#include "host/canvas.h"
+#include "host/conversions.h"
+#include "host/dialogs.h"
+#include "host/message_box.h"
+#include "host/qt/form_state.h"
+#include "host/windows.h"
+#include "resources/forms.h"
+#include "resources/texts.h"
+
+using harness::bytes;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void showsTheNoticeOnce();
+    void controls_data();
+    void controls();
+    void dialogAndDropTargetHaveNoFace();
+    void glyphBoxesHoldTheirGbkTexts();
+    void everyFormBindingResolves();
+    void misboundHandlersAreFound_data();
+    void misboundHandlersAreFound();
+    void labelsFitTheirBoxes_data();
+    void labelsFitTheirBoxes();
+    void disabledButtonRaisesNoClick();
+    void windowHandlesNameWidgets();
+    void glyphBoxKeepsCharactersOutsideGbk();
+    void dropOnCanvasLoadsFirstFile_data();
+    void dropOnCanvasLoadsFirstFile();
+    void dropElsewhereRaisesNothing_data();
+    void dropElsewhereRaisesNothing();
+    void dropOfNonFilesRaisesNothing();
+    void dropKeepsOnlyLocalFiles();
+    void messageBoxStyles_data();
+    void messageBoxStyles();
+    void canvasWidthDownToZero_data();
+    void canvasWidthDownToZero();
+    void openDialogFiltersByFormFilter();
+
+private:
+    harness::ModalAnswerer answerer;
+    QWidget* main = nullptr;
+    QTemporaryDir folder;
+};
+
+void MainWindowTest::initTestCase() {
+    QVERIFY(folder.isValid());
+    QVERIFY(harness::startMainWindow(answerer));
+    main = harness::window("mainWindow");
+    QVERIFY(main);
+    QVERIFY(main->isVisible());
+}
+
+void MainWindowTest::cleanupTestCase() { host::EndProgram(0); }
+
+void MainWindowTest::showsTheNoticeOnce() {
+    QTest::qWait(50);
+    QCOMPARE(answerer.messageBoxes.size(), std::size_t{1});
+    const harness::SeenMessageBox& notice = answerer.messageBoxes.front();
+    QCOMPARE(notice.title, u"推荐"_qs);
+    QCOMPARE(notice.text, u"推荐小图片，推荐内容简单图片，效果极佳"_qs);
+    QCOMPARE(notice.icon, QMessageBox::NoIcon);
+}
+
+void MainWindowTest::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    const QString canvas = u"host::qt::CanvasWidget"_qs, button = u"QPushButton"_qs,
+                  label = u"host::qt::TransparentLabel"_qs, edit = u"QLineEdit"_qs;
+    const auto row = [](const char* name, const QString& className, QRect place, const QString& text,
+                        bool enabled = true) {
+        QTest::newRow(name) << QString::fromUtf8(name) << className << place << text << enabled;
+    };
+    row("画板1", canvas, {8, 8, 528, 408}, {});
+    row("画板2", canvas, {8, 423, 528, 19}, {});
+    row("按钮2", button, {560, 16, 72, 32}, u"打开图片"_qs);
+    row("透明标签1", label, {549, 87, 92, 24}, u"字可以随意编辑"_qs);
+    row("透明标签2", label, {541, 111, 112, 24}, u"建议每个空用1个字"_qs);
+    row("编辑框1", edit, {565, 142, 24, 24}, u"一"_qs);
+    row("编辑框2", edit, {598, 142, 24, 24}, u"生"_qs);
+    row("编辑框3", edit, {565, 173, 24, 24}, u"一"_qs);
+    row("编辑框4", edit, {599, 173, 24, 24}, u"世"_qs);
+    row("透明标签4", label, {544, 216, 64, 27}, u"空白填充框\n默认有数据"_qs);
+    row("编辑框5", edit, {611, 216, 24, 24}, QString(QChar(0x3000)));
+    row("透明标签3", label, {557, 280, 72, 64}, u"准备完毕..."_qs);
+    row("按钮1", button, {567, 373, 64, 32}, u"开始"_qs);
+    row("按钮3", button, {568, 408, 64, 32}, u"停止"_qs, false);
+}
+
+void MainWindowTest::controls() {
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+
+    QWidget* widget = harness::control(main, name.toUtf8().constData());
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QCOMPARE(widget->geometry(), place);
+    QVERIFY(widget->isVisible());
+    QCOMPARE(widget->isEnabled(), enabled);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) QCOMPARE(button->text(), text);
+    if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), text);
+}
+
+void MainWindowTest::dialogAndDropTargetHaveNoFace() {
+    QVERIFY(!harness::control(main, "通用对话框1"));
+    QVERIFY(!harness::control(main, "拖放对象1"));
+    QVERIFY(host::IsCreated(mainWindow::通用对话框1));
+    // Sixteen controls, fourteen of them with a face, and nothing else.
+    QCOMPARE(main->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 14);
+    QCOMPARE(main->size(), QSize(650, 481));
+    QCOMPARE(host::GetClientWidth(&form::mainWindow), 650);
+    QCOMPARE(host::GetClientHeight(&form::mainWindow), 481);
+    QCOMPARE(main->windowTitle(), u"Morvane"_qs);
+}
+
+void MainWindowTest::glyphBoxesHoldTheirGbkTexts() {
+    QCOMPARE(bytes(host::readText(mainWindow::编辑框1)), QByteArray("\xD2\xBB"));
+    QCOMPARE(bytes(host::readText(mainWindow::编辑框2)), QByteArray("\xC9\xFA"));
+    QCOMPARE(bytes(host::readText(mainWindow::编辑框3)), QByteArray("\xD2\xBB"));
+    QCOMPARE(bytes(host::readText(mainWindow::编辑框4)), QByteArray("\xCA\xC0"));
+    QCOMPARE(bytes(host::readText(mainWindow::编辑框5)), QByteArray("\xA1\xA1"));
+    QCOMPARE(bytes(host::readText(mainWindow::透明标签3)), QByteArray(texts::statusReady.data()));
+}
+
+void MainWindowTest::everyFormBindingResolves() {
+    for (const host::FormData* form : {&form::mainWindow, &form::resultWindow}) {
+        QString problem;
+        QVERIFY2(!std::holds_alternative<std::monostate>(host::qt::findHandler(form->event, form->handler, &problem)),
+                 qPrintable(problem));
+        for (const host::ControlData& control : form->controls) {
+            if (control.event == host::Event::None) continue;
+            QVERIFY2(!std::holds_alternative<std::monostate>(
+                         host::qt::findHandler(control.event, control.handler, &problem)),
+                     qPrintable(problem));
+        }
+    }
+}
+
+void MainWindowTest::misboundHandlersAreFound_data() {
+    QTest::addColumn<host::Event>("event");
+    QTest::addColumn<QString>("handler");
+    QTest::newRow("missing") << host::Event::Clicked << u"OnNothingClicked"_qs;
+    QTest::newRow("wheel handler on a click") << host::Event::Clicked << u"OnResultTextWheel"_qs;
+    QTest::newRow("click handler on a drop") << host::Event::FilesDropped << u"OnStartClicked"_qs;
+    QTest::newRow("drop handler on a wheel") << host::Event::WheelScrolled << u"OnPictureFilesDropped"_qs;
+}
+
+void MainWindowTest::misboundHandlersAreFound() {
+    QFETCH(host::Event, event);
+    QFETCH(QString, handler);
+    QString problem;
+    const QByteArray name = handler.toUtf8();
+    QVERIFY(std::holds_alternative<std::monostate>(host::qt::findHandler(event, name.toStdString(), &problem)));
+    QVERIFY(problem.contains(handler));
+}
+
+void MainWindowTest::labelsFitTheirBoxes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("text");  // empty: the form's own
+    QTest::addColumn<int>("lines");
+    QTest::newRow("透明标签1") << u"透明标签1"_qs << QByteArray() << 1;
+    QTest::newRow("透明标签2") << u"透明标签2"_qs << QByteArray() << 1;
+    QTest::newRow("透明标签4, two lines") << u"透明标签4"_qs << QByteArray() << 2;
+    QTest::newRow("status: grey pass") << u"透明标签3"_qs << QByteArray(texts::statusGreyPass.data()) << 0;
+    QTest::newRow("status: character pass") << u"透明标签3"_qs << QByteArray(texts::statusCharacterPass.data()) << 0;
+    QTest::newRow("status: failed") << u"透明标签3"_qs << QByteArray(texts::statusFailed.data()) << 0;
+    QTest::newRow("status: ready") << u"透明标签3"_qs << QByteArray(texts::statusReady.data()) << 0;
+}
+
+void MainWindowTest::labelsFitTheirBoxes() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, text);
+    QFETCH(int, lines);
+    auto* label = harness::control<QLabel>(main, name.toUtf8().constData());
+    QVERIFY(label);
+    if (!text.isEmpty()) host::writeText(mainWindow::透明标签3, harness::text(text));
+
+    // What the label draws, wrapped as it wraps it, fits its form box in a
+    // font that can still be read.
+    const QFontMetrics metrics(label->font());
+    const QRect needed = metrics.boundingRect(label->rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                              label->text());
+    QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+             qPrintable(u"%1 needs %2 x %3"_qs.arg(label->text()).arg(needed.width()).arg(needed.height())));
+    QVERIFY(QFontInfo(label->font()).pixelSize() >= 10);
+    if (lines > 0) QCOMPARE(needed.height() / metrics.lineSpacing(), lines);
+    QVERIFY(!label->autoFillBackground());
+
+    host::writeText(mainWindow::透明标签3, host::Text(texts::statusReady));
+}
+
+void MainWindowTest::disabledButtonRaisesNoClick() {
+    auto* stop = harness::control<QPushButton>(main, "按钮3");
+    QVERIFY(stop && !stop->isEnabled());
+    QVERIFY(host::readDisabled(mainWindow::按钮3));
+    stopRequested = 0;
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(stopRequested, 0);
+
+    host::writeDisabled(mainWindow::按钮3, false);
+    QVERIFY(stop->isEnabled());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(stopRequested, 1);
+
+    host::writeDisabled(mainWindow::按钮3, true);
+    stopRequested = 0;
+}
+
+void MainWindowTest::windowHandlesNameWidgets() {
+    const std::int32_t canvas = host::GetWindowHandle(mainWindow::画板1);
+    QVERIFY(canvas != 0);
+    QVERIFY(host::GetWindowHandle(mainWindow::画板2) != canvas);
+    QVERIFY(host::GetWindowHandle(mainWindow::画板2) != 0);
+    QCOMPARE(host::GetWindowHandle(mainWindow::通用对话框1), 0);
+    QCOMPARE(host::GetWindowHandle(mainWindow::拖放对象1), 0);
+}
+
+void MainWindowTest::glyphBoxKeepsCharactersOutsideGbk() {
+    auto* box = harness::control<QLineEdit>(main, "编辑框2");
+    QVERIFY(box);
+    // As an input method commits them: U+20000 and an emoji, neither in GBK.
+    box->selectAll();
+    box->insert(QString::fromUcs4(U"\U00020000\U0001F600"));
+    QCOMPARE(bytes(host::readText(mainWindow::编辑框2)), QByteArray("\x95\x32\x82\x36\x94\x39\xFC\x36"));
+    // Read again without a change: the same bytes.
+    QCOMPARE(bytes(host::readText(mainWindow::编辑框2)), QByteArray("\x95\x32\x82\x36\x94\x39\xFC\x36"));
+
+    host::writeText(mainWindow::编辑框2, host::Text(texts::glyphSheng));
+    QCOMPARE(box->text(), u"生"_qs);
+    QCOMPARE(bytes(host::readText(mainWindow::编辑框2)), QByteArray("\xC9\xFA"));
+}
+
+void MainWindowTest::dropOnCanvasLoadsFirstFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ASCII name") << u"plain.bmp"_qs;
+    QTest::newRow("Chinese name") << u"图片.bmp"_qs;
+    QTest::newRow("name outside GBK") << QString::fromUcs4(U"\U0001F600\U00020000.bmp");
+}
+
+void MainWindowTest::dropOnCanvasLoadsFirstFile() {
+    QFETCH(QString, name);
+    const QString first = harness::writePicture(folder.path(), name, 3, 2, qRgb(10, 200, 30));
+    const QString second = harness::writePicture(folder.path(), u"second.bmp"_qs, 5, 5, qRgb(250, 0, 0));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    const host::PictureHandle before = currentPicture;
+
+    QVERIFY(harness::drop(main, {20, 20}, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
+    QVERIFY(currentPicture != before);
+    QCOMPARE(host::GetPictureWidth(mainWindow::画板1, currentPicture), 3);
+    QCOMPARE(host::GetPictureHeight(mainWindow::画板1, currentPicture), 2);
+    QCOMPARE(host::GetPixel(mainWindow::画板1, 0, 0), host::ComposeColour(10, 200, 30));
+}
+
+void MainWindowTest::dropElsewhereRaisesNothing_data() {
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("glyph box") << QPoint(570, 150);
+    QTest::newRow("Start button") << QPoint(590, 390);
+    QTest::newRow("progress bar") << QPoint(100, 430);
+    QTest::newRow("status label") << QPoint(580, 300);
+    QTest::newRow("window background") << QPoint(600, 470);
+}
+
+void MainWindowTest::dropElsewhereRaisesNothing() {
+    QFETCH(QPoint, at);
+    const QString picture = harness::writePicture(folder.path(), u"elsewhere.bmp"_qs, 4, 4, qRgb(1, 2, 3));
+    const host::PictureHandle before = currentPicture;
+    const QByteArray glyph = bytes(host::readText(mainWindow::编辑框1));
+    QVERIFY(!harness::drop(main, at, {QUrl::fromLocalFile(picture)}));
+    QCOMPARE(currentPicture, before);
+    QCOMPARE(bytes(host::readText(mainWindow::编辑框1)), glyph);
+}
+
+void MainWindowTest::dropOfNonFilesRaisesNothing() {
+    const host::PictureHandle before = currentPicture;
+    QVERIFY(!harness::drop(main, {20, 20}, {QUrl(u"https://example.org/picture.bmp"_qs)}));
+    QCOMPARE(currentPicture, before);
+}
+
+void MainWindowTest::dropKeepsOnlyLocalFiles() {
+    const QString picture = harness::writePicture(folder.path(), u"local.bmp"_qs, 7, 1, qRgb(5, 6, 7));
+    QVERIFY(harness::drop(main, {20, 20}, {QUrl(u"https://example.org/first.bmp"_qs), QUrl::fromLocalFile(picture)}));
+    QCOMPARE(host::GetPictureWidth(mainWindow::画板1, currentPicture), 7);
+}
+
+void MainWindowTest::messageBoxStyles_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::newRow("0 plain") << 0 << QMessageBox::NoIcon;
+    QTest::newRow("16 error") << 16 << QMessageBox::Critical;
+    QTest::newRow("64 information") << 64 << QMessageBox::Information;
+}
+
+void MainWindowTest::messageBoxStyles() {
+    QFETCH(int, style);
+    QFETCH(QMessageBox::Icon, icon);
+    answerer.messageBoxes.clear();
+    host::ShowMessageBox("\xB4\xA6\xC0\xED\xB3\xC9\xB9\xA6\xA3\xA1\r\n<b>2</b>", style, "\xCC\xE1\xCA\xBE");
+    QCOMPARE(answerer.messageBoxes.size(), std::size_t{1});
+    QCOMPARE(answerer.messageBoxes.front().icon, icon);
+    QCOMPARE(answerer.messageBoxes.front().title, u"提示"_qs);
+    QCOMPARE(answerer.messageBoxes.front().text, u"处理成功！\n<b>2</b>"_qs);
+}
+
+void MainWindowTest::canvasWidthDownToZero_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("-7") << -7 << 0;
+}
+
+void MainWindowTest::canvasWidthDownToZero() {
+    QFETCH(int, width);
+    QFETCH(int, kept);
+    QWidget* bar = harness::control(main, "画板2");
+    host::writeWidth(mainWindow::画板2, width);
+    QCOMPARE(host::readWidth(mainWindow::画板2), kept);
+    QCOMPARE(bar->width(), kept);
+    host::PaintRectangle(mainWindow::画板2, 0, 0, 1, host::readHeight(mainWindow::画板2), 1, 0xFF0090, 0xFF0000);
+    (void)host::GetPixel(mainWindow::画板2, 0, 0);
+    QTest::qWait(20);  // painted at that width without failing
+
+    host::writeWidth(mainWindow::画板2, 528);
+    QCOMPARE(bar->geometry(), QRect(8, 423, 528, 19));
+}
+
+void MainWindowTest::openDialogFiltersByFormFilter() {
+    QDir pictures(folder.filePath(u"dialog"_qs));
+    QVERIFY(pictures.mkpath(u"."_qs));
+    for (const QString& name : {u"photo.jpg"_qs, u"PHOTO.JPG"_qs, u"notes.txt"_qs, u"noextension"_qs})
+        QVERIFY(QFile(pictures.filePath(name)).open(QIODevice::WriteOnly));
+    const QString picture = harness::writePicture(pictures.path(), u"shown.Bmp"_qs, 2, 3, qRgb(0, 0, 255));
+
+    QString title;
+    QStringList entries;
+    QStringList listed;
+    answerer.answerFileDialog([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        if (auto* types = dialog->findChild<QComboBox*>(u"fileTypeCombo"_qs))
+            for (int i = 0; i < types->count(); ++i) entries.append(types->itemText(i));
+        dialog->setDirectory(pictures.path());
+        auto* view = dialog->findChild<QListView*>(u"listView"_qs);
+        auto* model = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+        if (model) {
+            // The model fills in the background; give a stray row time to show.
+            (void)QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 3; }, 5000);
+            QTest::qWait(200);
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                listed.append(model->fileName(model->index(row, 0, view->rootIndex())));
+        }
+        dialog->selectFile(picture);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(harness::control(main, "按钮2"), Qt::LeftButton);
+
+    QVERIFY(!title.isEmpty());
+    QCOMPARE(entries, QStringList({u"支持的图像文件(*.Jpg;*.Bmp;*.Gif;*.Tiff)"_qs, u"所有文件(*.*)"_qs}));
+    listed.sort();
+    QCOMPARE(listed, QStringList({u"PHOTO.JPG"_qs, u"photo.jpg"_qs, u"shown.Bmp"_qs}));
+    QCOMPARE(bytes(host::readFileName(mainWindow::通用对话框1)), picture.toUtf8());
+    QCOMPARE(host::GetPictureWidth(mainWindow::画板1, currentPicture), 2);
+    QCOMPARE(host::GetPixel(mainWindow::画板1, 1, 2), host::ComposeColour(0, 0, 255));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,263 @@
+// Saving through the real save dialog and QSaveFile: exact bytes, nothing on
+// cancel, a whole replacement on a second save, the default extension, and
+// failures (read-only folder, full disk) that say so, keep the old file and
+// leave no temporary file behind.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "harness.h"
+#include "host/dialogs.h"
+#include "host/file_output.h"
+#include "host/windows.h"
+#include "resources/forms.h"
+#include "resources/texts.h"
+
+using harness::bytes;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Three rows of the four default glyphs, as a run leaves them.
+QByteArray defaultGlyphArt() {
+    QByteArray art;
+    for (int row = 0; row < 3; ++row) art += QByteArray("\xD2\xBB\xC9\xFA\xCA\xC0\xA1\xA1\r\n");
+    return art;
+}
+
+const char* unprivilegedVariable = "MORVANE_TEST_UNPRIVILEGED";
+
+}  // namespace
+
+class SaveTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void savesTheBoxBytesExactly();
+    void cancelWritesNothing();
+    void secondSaveReplacesWholeFile();
+    void nameWithoutExtensionGetsDefault();
+    void emptyBoxSavesEmptyFile();
+    void nonGbkNameIsKept();
+    void readOnlyFolderKeepsOldFile_data();
+    void readOnlyFolderKeepsOldFile();
+    void fullDiskKeepsOldFile();
+    void unwritableTargetsFail_data();
+    void unwritableTargetsFail();
+
+private:
+    void save(const QByteArray& text);
+    void checkFailedSave(const QString& folder, const QString& path, const QStringList& before,
+                         const QByteArray& oldContents);
+
+    harness::ModalAnswerer answerer;
+    QPushButton* saveButton = nullptr;
+    QTemporaryDir scratch;
+    QString folder;
+};
+
+void SaveTest::initTestCase() {
+    QVERIFY(scratch.isValid());
+    QVERIFY(harness::startMainWindow(answerer));
+    host::LoadWindow(&form::resultWindow, false);
+    saveButton = harness::control<QPushButton>(harness::window("resultWindow"), "按钮2");
+    QVERIFY(saveButton);
+}
+
+void SaveTest::init() {
+    static int round = 0;
+    folder = scratch.filePath(QString::number(++round));
+    QVERIFY(QDir().mkpath(folder));
+    answerer.messageBoxes.clear();
+}
+
+void SaveTest::cleanupTestCase() { host::EndProgram(0); }
+
+void SaveTest::save(const QByteArray& text) {
+    host::writeText(resultWindow::编辑框1, harness::text(text));
+    QTest::mouseClick(saveButton, Qt::LeftButton);
+    QCOMPARE(answerer.pendingAnswers(), 0);
+}
+
+void SaveTest::savesTheBoxBytesExactly() {
+    const QString path = folder + u"/art.txt"_qs;
+    answerer.chooseFile(path);
+    save(defaultGlyphArt());
+
+    QCOMPARE(contents(path), defaultGlyphArt());
+    QCOMPARE(contents(path).size(), 3 * (2 * 4 + 2));
+    QCOMPARE(entries(folder), QStringList{u"art.txt"_qs});
+    QCOMPARE(bytes(host::readFileName(resultWindow::通用对话框1)), path.toUtf8());
+    QVERIFY(answerer.messageBoxes.empty());
+}
+
+void SaveTest::cancelWritesNothing() {
+    answerer.cancelFileDialog();
+    const int dialogs = answerer.fileDialogsSeen;
+    save(defaultGlyphArt());
+    QCOMPARE(answerer.fileDialogsSeen, dialogs + 1);
+    QVERIFY(entries(folder).isEmpty());
+    QVERIFY(answerer.messageBoxes.empty());
+}
+
+void SaveTest::secondSaveReplacesWholeFile() {
+    const QString path = folder + u"/twice.txt"_qs;
+    answerer.chooseFile(path);
+    save(defaultGlyphArt());
+    // The dialog asks before replacing; the answerer confirms.
+    answerer.chooseFile(path);
+    save(QByteArray("\xD2\xBB\r\n"));
+
+    QCOMPARE(contents(path), QByteArray("\xD2\xBB\r\n"));
+    QCOMPARE(entries(folder), QStringList{u"twice.txt"_qs});
+    QCOMPARE(answerer.messageBoxes.size(), std::size_t{1});
+    QVERIFY(answerer.messageBoxes.front().text.contains(u"twice.txt"_qs));
+}
+
+void SaveTest::nameWithoutExtensionGetsDefault() {
+    answerer.chooseFile(folder + u"/plain"_qs);
+    save(defaultGlyphArt());
+    QCOMPARE(entries(folder), QStringList{u"plain.Txt"_qs});
+    QCOMPARE(contents(folder + u"/plain.Txt"_qs), defaultGlyphArt());
+}
+
+void SaveTest::emptyBoxSavesEmptyFile() {
+    const QString path = folder + u"/empty.txt"_qs;
+    QVERIFY(writeFile(path, "old"));
+    answerer.chooseFile(path);
+    save(QByteArray());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(contents(path), QByteArray());
+}
+
+void SaveTest::nonGbkNameIsKept() {
+    const QString name = u"字符画"_qs + QString::fromUcs4(U"\U0001F600") + u".txt"_qs;
+    answerer.chooseFile(folder + u'/' + name);
+    save(defaultGlyphArt());
+    QCOMPARE(entries(folder), QStringList{name});
+}
+
+void SaveTest::checkFailedSave(const QString& where, const QString& path, const QStringList& before,
+                               const QByteArray& oldContents) {
+    QCOMPARE(entries(where), before);
+    if (before.contains(QFileInfo(path).fileName())) QCOMPARE(contents(path), oldContents);
+    QVERIFY(!answerer.messageBoxes.empty());
+    const harness::SeenMessageBox& error = answerer.messageBoxes.back();
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(error.title, u"错误"_qs);
+    QCOMPARE(error.text, u"保存失败，无法写入文件："_qs + path);
+}
+
+void SaveTest::readOnlyFolderKeepsOldFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("over an existing file") << u"old.txt"_qs;
+    QTest::newRow("a new file") << u"new.txt"_qs;
+}
+
+void SaveTest::readOnlyFolderKeepsOldFile() {
+    if (::geteuid() == 0) {
+        // Root writes into any folder, so the case runs again as nobody.
+        if (qEnvironmentVariableIsSet(unprivilegedVariable)) QSKIP("could not drop root privileges");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(unprivilegedVariable), u"1"_qs);
+        environment.insert(u"HOME"_qs, QDir::tempPath());
+        environment.remove(u"XDG_RUNTIME_DIR"_qs);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(u"setpriv"_qs, {u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs,
+                                     QCoreApplication::applicationFilePath(),
+                                     u"readOnlyFolderKeepsOldFile:"_qs + QString::fromUtf8(QTest::currentDataTag())});
+        if (!child.waitForStarted()) QSKIP("setpriv is not available to drop root privileges");
+        const bool finished = child.waitForFinished(120000);
+        if (!finished) child.kill(), child.waitForFinished();
+        const QByteArray output = child.readAll();
+        QVERIFY2(finished, output.constData());
+        if (output.contains("Permission denied") && child.exitCode() != 0 && !output.contains("FAIL!"))
+            QSKIP("the test program cannot run as nobody here");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        const QByteArray passed = "PASS   : SaveTest::readOnlyFolderKeepsOldFile(" + QByteArray(QTest::currentDataTag()) + ')';
+        QVERIFY2(output.contains(passed), output.constData());
+        return;
+    }
+
+    QFETCH(QString, name);
+    QVERIFY(writeFile(folder + u"/old.txt"_qs, "old contents"));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QString path = folder + u'/' + name;
+    const QStringList before = entries(folder);
+
+    answerer.chooseFile(path);
+    save(defaultGlyphArt());
+    const QStringList after = entries(folder);
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(after, before);
+    checkFailedSave(folder, path, before, "old contents");
+}
+
+void SaveTest::fullDiskKeepsOldFile() {
+    // A small file system of its own, filled by the save.
+    QVERIFY(QDir().mkpath(folder + u"/disk"_qs));
+    const QByteArray disk = QFile::encodeName(folder + u"/disk"_qs);
+    if (::mount("tmpfs", disk.constData(), "tmpfs", 0, "size=16k") != 0)
+        QSKIP("cannot mount a small tmpfs here (needs root in a namespace that allows mounts)");
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{disk};
+
+    const QString where = folder + u"/disk"_qs;
+    const QString path = where + u"/old.txt"_qs;
+    QVERIFY(writeFile(path, "old contents"));
+    const QStringList before = entries(where);
+
+    QByteArray large;
+    while (large.size() < 256 * 1024) large += defaultGlyphArt();
+    answerer.chooseFile(path);
+    save(large);
+    checkFailedSave(where, path, before, "old contents");
+}
+
+void SaveTest::unwritableTargetsFail_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("a folder") << u"folder"_qs;
+    QTest::newRow("in a missing folder") << u"missing/file.txt"_qs;
+    QTest::newRow("empty name") << QString();
+}
+
+void SaveTest::unwritableTargetsFail() {
+    QFETCH(QString, target);
+    QVERIFY(QDir(folder).mkpath(u"folder"_qs));
+    const QString path = target.isEmpty() ? QString() : folder + u'/' + target;
+    const QByteArray data = "x";
+    QVERIFY(!host::WriteBytesToFile(path.toStdString(), std::span(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                                                   static_cast<std::size_t>(data.size()))));
+    QCOMPARE(entries(folder), QStringList{u"folder"_qs});
+    QVERIFY(entries(folder + u"/folder"_qs).isEmpty());
+}
+
+QTEST_MAIN(SaveTest)
+#include "save_test.moc"
