@@ -53,14 +53,15 @@ FormWindow::FormWindow(WindowState& state) : QWidget(nullptr), state(state) {
     font.setPointSize(formPointSize);
     setFont(font);
 
-    move(form.left, form.top);
-    if (form.resizable) {
-        resize(form.width, form.height);
-    } else {
-        setFixedSize(form.width, form.height);
+    // Flags first: changing them re-creates the window and would lose its place.
+    if (!form.resizable)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    }
+    move(form.left, form.top);
+    if (form.resizable)
+        resize(form.width, form.height);
+    else
+        setFixedSize(form.width, form.height);
 }
 
 void FormWindow::runModal() {

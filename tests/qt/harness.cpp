@@ -57,7 +57,7 @@ void ModalAnswerer::poll() {
         [this, modal = QPointer<QWidget>(modal)] {
             if (modal && modal->isVisible() && modal == QApplication::activeModalWidget())
                 answer(modal);
-            else if (answering == modal)
+            else
                 answering = nullptr;
         },
         Qt::QueuedConnection);
@@ -66,6 +66,7 @@ void ModalAnswerer::poll() {
 void ModalAnswerer::answer(QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         messageBoxes.push_back({box->windowTitle(), box->text(), box->icon()});
+        if (onMessageBox) onMessageBox(box);
         QAbstractButton* button = box->button(QMessageBox::Yes);
         if (!button) button = box->button(QMessageBox::Ok);
         if (!button) button = box->defaultButton();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -42,6 +43,9 @@ public:
     void chooseFile(const QString& path);
     void cancelFileDialog();
 
+    // Called with each message box before it is confirmed.
+    std::function<void(QMessageBox*)> onMessageBox;
+
     std::vector<SeenMessageBox> messageBoxes;
     int fileDialogsSeen = 0;
     int pendingAnswers() const { return static_cast<int>(answers.size()); }
@@ -51,7 +55,7 @@ private:
     void answer(QWidget* modal);
 
     QTimer timer;
-    QWidget* answering = nullptr;
+    QPointer<QWidget> answering;  // a window gone since cannot be mistaken for a new one at its address
     std::deque<std::function<void(QFileDialog*)>> answers;
 };
 

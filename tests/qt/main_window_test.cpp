@@ -59,11 +59,17 @@ private:
     harness::ModalAnswerer answerer;
     QWidget* main = nullptr;
     QTemporaryDir folder;
+    bool canvasTookDropsAtNotice = false;
 };
 
 void MainWindowTest::initTestCase() {
     QVERIFY(folder.isValid());
+    answerer.onMessageBox = [this](QMessageBox*) {
+        QWidget* canvas = harness::control(harness::window("mainWindow"), "画板1");
+        canvasTookDropsAtNotice = canvas && canvas->acceptDrops();
+    };
     QVERIFY(harness::startMainWindow(answerer));
+    answerer.onMessageBox = nullptr;
     main = harness::window("mainWindow");
     QVERIFY(main);
     QVERIFY(main->isVisible());
@@ -78,6 +84,7 @@ void MainWindowTest::showsTheNoticeOnce() {
     QCOMPARE(notice.title, u"推荐"_qs);
     QCOMPARE(notice.text, u"推荐小图片，推荐内容简单图片，效果极佳"_qs);
     QCOMPARE(notice.icon, QMessageBox::NoIcon);
+    QVERIFY(canvasTookDropsAtNotice);
 }
 
 void MainWindowTest::controls_data() {
