@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "converter/converter.h"
 #include "host/canvas.h"
 #include "host/event_pump.h"
@@ -46,14 +47,6 @@ QImage photoLike(int width, int height) {
         }
     }
     return image;
-}
-
-long peakMemoryKb() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
-    return -1;
 }
 
 double median(std::vector<double> values) {

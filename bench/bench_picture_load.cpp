@@ -16,17 +16,10 @@
 #include "host/picture_store.h"
 #include "host/qt/backend.h"
 #include "host/qt/picture_store.h"
+#include "bench/peak_memory.h"
 #include "picture_files.h"
 
 namespace {
-
-long peakMemoryKb() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
-    return -1;
-}
 
 QImage gradient(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -37,20 +30,8 @@ QImage gradient(int width, int height) {
     return image;
 }
 
-QImage bands(int width, int height) {
-    QImage image(width, height, QImage::Format_Indexed8);
-    QList<QRgb> palette;
-    for (int i = 0; i < 256; ++i) palette.append(qRgb(i, 255 - i, i * 7 % 256));
-    image.setColorTable(palette);
-    for (int y = 0; y < height; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < width; ++x) line[x] = static_cast<uchar>((x / 40 + y / 40) % 256);
-    }
-    return image;
-}
-
 QByteArray encode(const QString& format, int width, int height) {
-    if (format == "gif") return pictures::gif({bands(width, height)});
+    if (format == "gif") return pictures::gif({pictures::bands(width, height, 40)});
     const bool progressive = format == "progressive-jpg";
     return pictures::encoded(gradient(width, height), progressive ? "jpg" : qPrintable(format), progressive);
 }

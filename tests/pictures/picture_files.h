@@ -22,6 +22,10 @@ QByteArray gif(const std::vector<QImage>& frames);
 // picture data as it was. False when the header was not found.
 bool claimSize(QByteArray& file, const char* format, int width, int height);
 
+// A palette picture for GIF, with diagonal bands `band` pixels wide of all
+// 256 colours.
+QImage bands(int width, int height, int band);
+
 bool writeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace pictures

@@ -55,18 +55,6 @@ QImage distinct(int width, int height) {
     return image;
 }
 
-// A palette picture for GIF, with diagonal bands of all 256 colours.
-QImage bands(int width, int height, int band) {
-    QImage image(width, height, QImage::Format_Indexed8);
-    QList<QRgb> palette;
-    for (int i = 0; i < 256; ++i) palette.append(qRgb(i, 255 - i, i * 7 % 256));
-    image.setColorTable(palette);
-    for (int y = 0; y < height; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < width; ++x) line[x] = static_cast<uchar>((x / band + y / band) % 256);
-    }
-    return image;
-}
 
 // One flat colour, as a single-frame palette picture.
 QImage flat(int width, int height, QRgb colour, int index) {
@@ -180,7 +168,7 @@ private slots:
 
         const QImage picture = gradient(64, 48);
         for (const char* format : {"jpg", "bmp", "png", "tiff", "gif"}) {
-            const QByteArray whole = qstrcmp(format, "gif") == 0 ? pictures::gif({bands(64, 48, 4)})
+            const QByteArray whole = qstrcmp(format, "gif") == 0 ? pictures::gif({pictures::bands(64, 48, 4)})
                                                                  : pictures::encoded(picture, format);
             QVERIFY(!whole.isEmpty());
             QTest::addRow("truncated %s", format)
@@ -254,7 +242,7 @@ private slots:
         QTest::newRow("jpg") << pictures::encoded(picture, "jpg") << picture << 12;
         for (const char* format : {"bmp", "png", "tiff"})
             QTest::newRow(format) << pictures::encoded(picture, format) << picture << 0;
-        const QImage palette = bands(37, 23, 3);
+        const QImage palette = pictures::bands(37, 23, 3);
         QTest::newRow("gif") << pictures::gif({palette}) << palette.convertToFormat(QImage::Format_RGB32) << 0;
         QTest::newRow("animated gif shows its first frame")
             << pictures::gif({flat(37, 23, qRgb(200, 30, 40), 1), flat(37, 23, qRgb(20, 180, 60), 2)})
@@ -298,7 +286,7 @@ private slots:
         QFETCH(QString, format);
         constexpr int width = 8000, height = 6000;
 
-        QImage picture = format == "gif" ? bands(width, height, 40) : gradient(width, height);
+        QImage picture = format == "gif" ? pictures::bands(width, height, 40) : gradient(width, height);
         QString fileName;
         {
             const QByteArray bytes = format == "gif" ? pictures::gif({picture})
