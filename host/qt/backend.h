@@ -14,8 +14,8 @@ namespace host::qt {
 // drop targets) and for controls of a window that was never loaded.
 QWidget* widgetOf(Control control);
 
-// False for controls of a window that was never loaded, and for every control of
-// the main window once it has been closed for good.
+// False for controls of a window that was never loaded, and for every control
+// of both windows once the main window has been closed: the program is ending.
 bool isCreated(Control control);
 
 // Colours: host 0x00BBGGRR <-> Qt.
