@@ -112,12 +112,7 @@ TEST_F(CharacterPass, AreaWithoutPixels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         freshWorld();
-        if (c.pictureWidth == 0 && c.pictureHeight == 0) {
-            openMainWindow();
-        } else {
-            registerPicture("p.bmp", c.pictureWidth, c.pictureHeight, {});
-            openMainWindowWith("p.bmp");
-        }
+        openMainWindowWithPictureOf(c.pictureWidth, c.pictureHeight);
 
         EXPECT_EQ(ConvertToCharacterArt(), c.result);
         EXPECT_THAT(withSizeReadsSorted(calls(), 1),

@@ -49,6 +49,15 @@ void WorldTest::openMainWindow() {
     scripted::clearRecord();
 }
 
+void WorldTest::openMainWindowWithPictureOf(std::int32_t width, std::int32_t height) {
+    if (width == 0 && height == 0) {
+        openMainWindow();
+        return;
+    }
+    scripted::registerPicture("p.bmp", width, height, {});
+    openMainWindowWith("p.bmp");
+}
+
 // Levels from the table of known colours, each the exact evaluation's.
 const std::vector<KnownColour> palette = {
     {rgb(10, 20, 30), 18},   {rgb(255, 0, 0), 76},     {rgb(0, 255, 0), 149},  {rgb(0, 0, 255), 29},

@@ -35,6 +35,8 @@ protected:
     // a pass can be called directly.
     static void openMainWindowWith(const host::Text& fileName);
     static void openMainWindow();  // the same without a picture: currentPicture stays 0
+    // The same with a picture of that size whose pixels do not matter; 0 × 0 means none.
+    static void openMainWindowWithPictureOf(std::int32_t width, std::int32_t height);
 };
 
 constexpr host::Colour rgb(int red, int green, int blue) { return red | green << 8 | blue << 16; }
