@@ -1,0 +1,78 @@
+// Internal to the Win32 backend: how its parts find each other's windows and
+// data. The window and control part (application, properties, dialogs, drops)
+// owns every HWND; the canvas and picture part draws into the canvas windows
+// it is handed. Nothing outside host/win32 includes this.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/form.h"
+#include "host/types.h"
+
+namespace host::win32 {
+
+// --- windows and controls (application.cpp) --------------------------------
+
+// The module the windows and resources belong to.
+HINSTANCE instance();
+
+// The window built for a control; nullptr for controls without a face (dialogs,
+// drop targets), for controls of a window that was never loaded, and once the
+// program is closing.
+HWND controlWindow(Control control);
+
+// False for controls of a window that was never loaded, and for every control
+// of both windows once the main window has been closed: the program is ending.
+bool isCreated(Control control);
+bool programClosed();
+
+// The top-level window that dialogs and message boxes belong to: the window
+// the user works in, else `preferred`'s, else the start window; nullptr if none
+// is visible.
+HWND dialogOwner(Window preferred = nullptr);
+
+// --- texts (encoding.cpp) ---------------------------------------------------
+
+// The code page the program's GBK texts are converted with: 54936 (GB18030,
+// lossless) where the system has it, else 936 (GBK).
+UINT textCodePage();
+
+// GBK bytes <-> UTF-16, for every API boundary.
+std::wstring fromGbk(std::string_view text);
+Text toGbk(std::wstring_view text);
+
+// --- canvases and pictures (canvas.cpp, picture_store.cpp) ------------------
+
+// The window class of canvas controls, registered on first use. A canvas
+// window owns its pixels (a DIB section of its client size, blank = white) and
+// keeps them matched to its size when it is resized.
+const wchar_t* canvasClass();
+
+// Decodes a picture held in memory (the embedded background) into a 32-bit
+// top-down DIB section; nullptr when it cannot be decoded.
+HBITMAP decodeBitmap(const void* data, std::size_t size);
+
+// --- colours ------------------------------------------------------------------
+
+// Host 0x00BBGGRR <-> a 32-bit DIB pixel 0x00RRGGBB (and COLORREF, which is
+// already 0x00BBGGRR).
+inline std::uint32_t toPixel(Colour colour) {
+    const auto c = static_cast<std::uint32_t>(colour);
+    return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+inline Colour fromPixel(std::uint32_t pixel) {
+    return static_cast<Colour>((pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF));
+}
+
+}  // namespace host::win32
