@@ -25,7 +25,7 @@
 #include "host/windows.h"
 #include "resources/forms.h"
 
-using mainWindow::画板1;
+using mainWindow::pictureCanvas;
 
 namespace {
 
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     currentPicture = host::LoadPicture(picture.toStdString());
-    const int width = std::min(host::GetPictureWidth(画板1, currentPicture), host::readWidth(画板1));
-    const int height = std::min(host::GetPictureHeight(画板1, currentPicture), host::readHeight(画板1));
+    const int width = std::min(host::GetPictureWidth(pictureCanvas, currentPicture), host::readWidth(pictureCanvas));
+    const int height = std::min(host::GetPictureHeight(pictureCanvas, currentPicture), host::readHeight(pictureCanvas));
     const long dispatches = 2L * width * height;  // once per pixel in each pass
 
     // Let the window map and paint before anything is timed.
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     constexpr int rounds = 3;
     std::vector<double> passesMs, bareMs;
     for (int round = 0; round < rounds; ++round) {
-        host::ClearCanvas(画板1);
-        host::DrawPicture(画板1, currentPicture, 0, 0);
+        host::ClearCanvas(pictureCanvas);
+        host::DrawPicture(pictureCanvas, currentPicture, 0, 0);
         stopRequested = 0;
 
         QElapsedTimer clock;

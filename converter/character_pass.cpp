@@ -14,11 +14,11 @@ namespace {
 
 // The glyph box for a red value: the first threshold it lies below, else box 5.
 host::Control glyphBox(std::uint8_t red) {
-    if (red < 50) return mainWindow::编辑框1;
-    if (red < 100) return mainWindow::编辑框2;
-    if (red < 150) return mainWindow::编辑框3;
-    if (red < 200) return mainWindow::编辑框4;
-    return mainWindow::编辑框5;
+    if (red < 50) return mainWindow::glyphBox1;
+    if (red < 100) return mainWindow::glyphBox2;
+    if (red < 150) return mainWindow::glyphBox3;
+    if (red < 200) return mainWindow::glyphBox4;
+    return mainWindow::glyphBox5;
 }
 
 // Destroys the builder on every way out of the pass.
@@ -39,25 +39,25 @@ private:
 // are read afresh for every pixel, so an edit made during the pass counts from
 // the next pixel on.
 host::Text ConvertToCharacterArt() {
-    using mainWindow::画板1;
-    using mainWindow::画板2;
+    using mainWindow::pictureCanvas;
+    using mainWindow::progressBar;
 
     host::TextBuilder builder;
     const BuilderScope builderScope(builder);
 
-    if (!host::IsCreated(画板1)) return {};
+    if (!host::IsCreated(pictureCanvas)) return {};
 
     const VisitedArea area = visitedArea();
-    host::ClearCanvas(画板2);
-    host::writeWidth(画板2, area.height);
+    host::ClearCanvas(progressBar);
+    host::writeWidth(progressBar, area.height);
     paintProgressStrip(0);
 
     for (std::int32_t y = 0; y < area.height; ++y) {
         for (std::int32_t x = 0; x < area.width; ++x) {
             host::ProcessEvents();
-            if (!host::IsCreated(画板1) || stopRequested != 0) return {};
+            if (!host::IsCreated(pictureCanvas) || stopRequested != 0) return {};
 
-            const std::array<std::uint8_t, 4> colourBytes = host::ToBytes(host::GetPixel(画板1, x, y));
+            const std::array<std::uint8_t, 4> colourBytes = host::ToBytes(host::GetPixel(pictureCanvas, x, y));
             builder.Append(host::ToText(host::readText(glyphBox(colourBytes[0]))));
         }
         builder.Append("\r\n");

@@ -13,24 +13,24 @@
 // every pixel. Everything the pass needs is local: a click on Start inside the
 // dispatch runs a whole second run on this stack.
 void ConvertToGrey() {
-    using mainWindow::画板1;
-    using mainWindow::画板2;
+    using mainWindow::pictureCanvas;
+    using mainWindow::progressBar;
 
-    if (!host::IsCreated(画板1)) return;
+    if (!host::IsCreated(pictureCanvas)) return;
 
     const VisitedArea area = visitedArea();
-    host::writeWidth(画板2, area.width);
-    host::ClearCanvas(画板2);
+    host::writeWidth(progressBar, area.width);
+    host::ClearCanvas(progressBar);
     paintProgressStrip(0);
 
     for (std::int32_t x = 0; x < area.width; ++x) {
         for (std::int32_t y = 0; y < area.height; ++y) {
             host::ProcessEvents();
-            if (!host::IsCreated(画板1) || stopRequested == 1) return;
+            if (!host::IsCreated(pictureCanvas) || stopRequested == 1) return;
 
-            const std::array<std::uint8_t, 4> colourBytes = host::ToBytes(host::GetPixel(画板1, x, y));
+            const std::array<std::uint8_t, 4> colourBytes = host::ToBytes(host::GetPixel(pictureCanvas, x, y));
             const host::Colour grey = GreyColour(GreyLevel(colourBytes));
-            host::SetPixel(画板1, x, y, host::BytesToInt(host::ToBytes(grey)));
+            host::SetPixel(pictureCanvas, x, y, host::BytesToInt(host::ToBytes(grey)));
         }
         paintProgressStrip(x + 1);
     }

@@ -7,8 +7,8 @@
 
 // Drops are accepted on the picture canvas only; the notice follows once that holds.
 void OnMainWindowCreated() {
-    const std::int32_t canvasWindow = host::GetWindowHandle(mainWindow::画板1);
-    host::RegisterDropTarget(mainWindow::拖放对象1, canvasWindow);
+    const std::int32_t canvasWindow = host::GetWindowHandle(mainWindow::pictureCanvas);
+    host::RegisterDropTarget(mainWindow::pictureDropTarget, canvasWindow);
     host::ShowMessageBox(host::Text(texts::recommendation), host::messagePlain,
                          host::Text(texts::recommendationTitle));
 }

@@ -11,20 +11,20 @@
 namespace {
 
 // Stop is disabled exactly while no run is in progress.
-bool idle() { return host::readDisabled(mainWindow::按钮3); }
+bool idle() { return host::readDisabled(mainWindow::stopButton); }
 
 void loadAndDraw(const host::Text& fileName) {
     currentPicture = host::LoadPicture(fileName);
-    host::ClearCanvas(mainWindow::画板1);
-    host::DrawPicture(mainWindow::画板1, currentPicture, 0, 0);
+    host::ClearCanvas(mainWindow::pictureCanvas);
+    host::DrawPicture(mainWindow::pictureCanvas, currentPicture, 0, 0);
 }
 
 }  // namespace
 
 void OnOpenPictureClicked() {
     if (!idle()) return;
-    if (!host::ShowDialog(mainWindow::通用对话框1)) return;
-    loadAndDraw(host::readFileName(mainWindow::通用对话框1));
+    if (!host::ShowDialog(mainWindow::openDialog)) return;
+    loadAndDraw(host::readFileName(mainWindow::openDialog));
 }
 
 // Only the first dropped file is loaded; the list is split on every drop, even

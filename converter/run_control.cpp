@@ -20,7 +20,7 @@ public:
     RunDepth& operator=(const RunDepth&) = delete;
 };
 
-void setStatus(std::string_view text) { host::writeText(mainWindow::透明标签3, host::Text(text)); }
+void setStatus(std::string_view text) { host::writeText(mainWindow::statusLabel, host::Text(text)); }
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void OnStartClicked() {
     const RunDepth depth;
 
     stopRequested = 0;
-    host::writeDisabled(mainWindow::按钮3, false);
+    host::writeDisabled(mainWindow::stopButton, false);
     setStatus(texts::statusGreyPass);
     ConvertToGrey();
     setStatus(texts::statusCharacterPass);
@@ -37,14 +37,14 @@ void OnStartClicked() {
 
     if (result.empty()) {
         setStatus(texts::statusFailed);
-        host::writeDisabled(mainWindow::按钮3, true);
+        host::writeDisabled(mainWindow::stopButton, true);
         return;
     }
     host::LoadWindow(&form::resultWindow, false);
-    host::writeText(resultWindow::编辑框1, result);
+    host::writeText(resultWindow::resultText, result);
     host::ShowMessageBox(host::Text(texts::success), host::messageInformation, host::Text(texts::successTitle));
     setStatus(texts::statusReady);
-    host::writeDisabled(mainWindow::按钮3, true);
+    host::writeDisabled(mainWindow::stopButton, true);
 }
 
 void OnStopClicked() { stopRequested = 1; }

@@ -17,17 +17,17 @@ struct VisitedArea {
 
 // The part of the canvas that the current picture covers, drawn at 0,0.
 inline VisitedArea visitedArea() {
-    using mainWindow::画板1;
-    const std::int32_t pictureWidth = host::GetPictureWidth(画板1, currentPicture);
-    const std::int32_t pictureHeight = host::GetPictureHeight(画板1, currentPicture);
-    return {std::min(pictureWidth, host::readWidth(画板1)), std::min(pictureHeight, host::readHeight(画板1))};
+    using mainWindow::pictureCanvas;
+    const std::int32_t pictureWidth = host::GetPictureWidth(pictureCanvas, currentPicture);
+    const std::int32_t pictureHeight = host::GetPictureHeight(pictureCanvas, currentPicture);
+    return {std::min(pictureWidth, host::readWidth(pictureCanvas)), std::min(pictureHeight, host::readHeight(pictureCanvas))};
 }
 
 // One pixel column of the progress bar at `k`; the strip after the last
 // iteration lies just past the bar, where clipping leaves nothing of it.
 inline void paintProgressStrip(std::int32_t k) {
-    using mainWindow::画板2;
+    using mainWindow::progressBar;
     constexpr host::Colour top = 0xFF0090;
     constexpr host::Colour bottom = 0xFF0000;
-    host::PaintRectangle(画板2, k, 0, 1, host::readHeight(画板2), 1, top, bottom);
+    host::PaintRectangle(progressBar, k, 0, 1, host::readHeight(progressBar), 1, top, bottom);
 }

@@ -82,30 +82,35 @@ inline constexpr host::FormData resultWindow = {
 
 }  // namespace form
 
-// Controls of the main window, by form name.
+// The controls as the program's code names them; their form names stay in the
+// form data, where the host and the tests that find widgets by name look.
 namespace mainWindow {
-#define MORVANE_CONTROL(name) inline constexpr host::Control name{&form::mainWindow, host::indexOf(form::mainWindowControls, #name)};
-MORVANE_CONTROL(画板1)
-MORVANE_CONTROL(画板2)
-MORVANE_CONTROL(按钮1)
-MORVANE_CONTROL(按钮2)
-MORVANE_CONTROL(按钮3)
-MORVANE_CONTROL(编辑框1)
-MORVANE_CONTROL(编辑框2)
-MORVANE_CONTROL(编辑框3)
-MORVANE_CONTROL(编辑框4)
-MORVANE_CONTROL(编辑框5)
-MORVANE_CONTROL(透明标签3)
-MORVANE_CONTROL(通用对话框1)
-MORVANE_CONTROL(拖放对象1)
+#define MORVANE_CONTROL(codeName, formName) \
+    inline constexpr host::Control codeName{&form::mainWindow, host::indexOf(form::mainWindowControls, formName)};
+MORVANE_CONTROL(pictureCanvas, "画板1")
+MORVANE_CONTROL(progressBar, "画板2")
+MORVANE_CONTROL(openPictureButton, "按钮2")
+MORVANE_CONTROL(editFreelyLabel, "透明标签1")
+MORVANE_CONTROL(oneCharacterLabel, "透明标签2")
+MORVANE_CONTROL(glyphBox1, "编辑框1")
+MORVANE_CONTROL(glyphBox2, "编辑框2")
+MORVANE_CONTROL(glyphBox3, "编辑框3")
+MORVANE_CONTROL(glyphBox4, "编辑框4")
+MORVANE_CONTROL(fillerBoxLabel, "透明标签4")
+MORVANE_CONTROL(glyphBox5, "编辑框5")
+MORVANE_CONTROL(statusLabel, "透明标签3")
+MORVANE_CONTROL(openDialog, "通用对话框1")
+MORVANE_CONTROL(pictureDropTarget, "拖放对象1")
+MORVANE_CONTROL(startButton, "按钮1")
+MORVANE_CONTROL(stopButton, "按钮3")
 #undef MORVANE_CONTROL
 }  // namespace mainWindow
 
-// Controls of the result window, by form name.
 namespace resultWindow {
-#define MORVANE_CONTROL(name) inline constexpr host::Control name{&form::resultWindow, host::indexOf(form::resultWindowControls, #name)};
-MORVANE_CONTROL(通用对话框1)
-MORVANE_CONTROL(按钮2)
-MORVANE_CONTROL(编辑框1)
+#define MORVANE_CONTROL(codeName, formName) \
+    inline constexpr host::Control codeName{&form::resultWindow, host::indexOf(form::resultWindowControls, formName)};
+MORVANE_CONTROL(saveDialog, "通用对话框1")
+MORVANE_CONTROL(saveButton, "按钮2")
+MORVANE_CONTROL(resultText, "编辑框1")
 #undef MORVANE_CONTROL
 }  // namespace resultWindow

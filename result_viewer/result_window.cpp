@@ -17,13 +17,13 @@ void OnResultWindowResized() {
     const std::int32_t clientHeight = host::GetClientHeight(&form::resultWindow);
     const double width = clientWidth - 50.0;
     const double height = clientHeight - 70.0;
-    host::MoveControl(resultWindow::编辑框1, 5, 50, truncate(width), truncate(height));
+    host::MoveControl(resultWindow::resultText, 5, 50, truncate(width), truncate(height));
 }
 
 // Each wheel event adds its whole distance; the size has no bounds of its own.
 void OnResultTextWheel(std::int32_t distance, std::int32_t keyState) {
     if (keyState != 1) return;
-    const std::int32_t size = host::readFontSize(resultWindow::编辑框1);
+    const std::int32_t size = host::readFontSize(resultWindow::resultText);
     const double sum = static_cast<double>(size) + static_cast<double>(distance);
-    host::writeFontSize(resultWindow::编辑框1, truncate(sum));
+    host::writeFontSize(resultWindow::resultText, truncate(sum));
 }

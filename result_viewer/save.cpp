@@ -11,9 +11,9 @@
 // byte-order mark and no terminating zero. A successful save stays silent; a
 // failed one says so, naming the file, since the text is then not saved.
 void OnSaveToFileClicked() {
-    if (!host::ShowDialog(resultWindow::通用对话框1)) return;
-    const host::Bytes bytes = host::ToBytes(host::readText(resultWindow::编辑框1));
-    const host::Text fileName = host::readFileName(resultWindow::通用对话框1);
+    if (!host::ShowDialog(resultWindow::saveDialog)) return;
+    const host::Bytes bytes = host::ToBytes(host::readText(resultWindow::resultText));
+    const host::Text fileName = host::readFileName(resultWindow::saveDialog);
     if (!host::WriteBytesToFile(fileName, bytes)) {
         host::ShowMessageBox(host::Text(texts::saveFailed) + fileName, host::messageError,
                              host::Text(texts::errorTitle));

@@ -265,7 +265,7 @@ Action edit(host::Control control, host::Text text) {
             }};
 }
 
-Action drop(host::Text fileNames) { return dropOn(mainWindow::画板1, std::move(fileNames)); }
+Action drop(host::Text fileNames) { return dropOn(mainWindow::pictureCanvas, std::move(fileNames)); }
 
 Action dropOn(host::Control control, host::Text fileNames) {
     std::string event = "drop(" + name(control) + ", " + quoted(fileNames) + ")";

@@ -29,8 +29,8 @@
 #include "picture_files.h"
 #include "resources/forms.h"
 
-using mainWindow::画板1;
-using mainWindow::画板2;
+using mainWindow::pictureCanvas;
+using mainWindow::progressBar;
 
 namespace {
 
@@ -111,7 +111,7 @@ class PictureTest : public QObject {
     }
 
     QSize reportedSize(host::PictureHandle handle) const {
-        return {host::GetPictureWidth(画板1, handle), host::GetPictureHeight(画板1, handle)};
+        return {host::GetPictureWidth(pictureCanvas, handle), host::GetPictureHeight(pictureCanvas, handle)};
     }
 
     // Compares the whole canvas against `expected(x, y)`; reports the first mismatch.
@@ -140,10 +140,10 @@ private slots:
         dismisser.start(20);
         host::LoadStartWindow(&form::mainWindow);
         host::ProcessEvents();
-        QVERIFY(host::IsCreated(画板1));
-        QVERIFY(widgetOf(画板1));
-        QCOMPARE(host::readWidth(画板1), 528);
-        QCOMPARE(host::readHeight(画板1), 408);
+        QVERIFY(host::IsCreated(pictureCanvas));
+        QVERIFY(widgetOf(pictureCanvas));
+        QCOMPARE(host::readWidth(pictureCanvas), 528);
+        QCOMPARE(host::readHeight(pictureCanvas), 408);
     }
 
     // The windows go before QApplication does, as in the program.
@@ -197,9 +197,9 @@ private slots:
         QCOMPARE(host::qt::picturePixels(handle).isNull(), reported == QSize(0, 0));
 
         // The program clears the canvas and draws whatever it got.
-        host::ClearCanvas(画板1);
-        host::DrawPicture(画板1, handle, 0, 0);
-        if (reported == QSize(0, 0)) QCOMPARE(host::GetPixel(画板1, 0, 0), white);
+        host::ClearCanvas(pictureCanvas);
+        host::DrawPicture(pictureCanvas, handle, 0, 0);
+        if (reported == QSize(0, 0)) QCOMPARE(host::GetPixel(pictureCanvas, 0, 0), white);
     }
 
     // Run as root, a file without read permission is readable anyway, so the
@@ -266,11 +266,11 @@ private slots:
         QCOMPARE(reportedSize(handle), shown.size());
 
         // Over a canvas dirtied first, to see that the picture composites over the blank.
-        host::PaintRectangle(画板1, 0, 0, 528, 408, 0, 0x00FF00, 0);
-        host::ClearCanvas(画板1);
-        host::DrawPicture(画板1, handle, 0, 0);
+        host::PaintRectangle(pictureCanvas, 0, 0, 528, 408, 0, 0x00FF00, 0);
+        host::ClearCanvas(pictureCanvas);
+        host::DrawPicture(pictureCanvas, handle, 0, 0);
         QVERIFY(canvasMatches(
-            画板1,
+            pictureCanvas,
             [&](int x, int y) { return shown.rect().contains(x, y) ? host::qt::fromQRgb(shown.pixel(x, y)) : white; },
             tolerance));
     }
@@ -325,25 +325,25 @@ private slots:
     }
 
     void pixelRoundTrip() {
-        host::ClearCanvas(画板1);
-        QCOMPARE(host::GetPixel(画板1, 0, 0), white);
+        host::ClearCanvas(pictureCanvas);
+        QCOMPARE(host::GetPixel(pictureCanvas, 0, 0), white);
 
         const struct {
             int x, y;
             host::Colour colour;
         } inside[] = {{0, 0, 0x000000}, {527, 407, 0x123456}, {300, 200, 0x808080}, {527, 0, 0xFF0000}, {0, 407, 0x0000FF}};
         for (const auto& p : inside) {
-            host::SetPixel(画板1, p.x, p.y, p.colour);
-            QCOMPARE(host::GetPixel(画板1, p.x, p.y), p.colour);
+            host::SetPixel(pictureCanvas, p.x, p.y, p.colour);
+            QCOMPARE(host::GetPixel(pictureCanvas, p.x, p.y), p.colour);
         }
 
-        const QImage before = widgetOf(画板1)->pixels().copy();
+        const QImage before = widgetOf(pictureCanvas)->pixels().copy();
         const QPoint outside[] = {{-1, 0}, {0, -1}, {528, 0}, {0, 408}, {528, 408}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}};
         for (const QPoint p : outside) {
-            host::SetPixel(画板1, p.x(), p.y(), 0x00FF00);
-            QCOMPARE(host::GetPixel(画板1, p.x(), p.y()), 0);
+            host::SetPixel(pictureCanvas, p.x(), p.y(), 0x00FF00);
+            QCOMPARE(host::GetPixel(pictureCanvas, p.x(), p.y()), 0);
         }
-        QCOMPARE(widgetOf(画板1)->pixels(), before);
+        QCOMPARE(widgetOf(pictureCanvas)->pixels(), before);
     }
 
     void drawPictureClippedUnscaled_data() {
@@ -366,9 +366,9 @@ private slots:
         const QImage picture = distinct(600, 500);  // larger than the canvas
         const host::PictureHandle handle = load(file("distinct.png", pictures::encoded(picture, "png")));
 
-        host::ClearCanvas(画板1);
-        host::DrawPicture(画板1, handle, x, y);
-        QVERIFY(canvasMatches(画板1, [&](int cx, int cy) {
+        host::ClearCanvas(pictureCanvas);
+        host::DrawPicture(pictureCanvas, handle, x, y);
+        QVERIFY(canvasMatches(pictureCanvas, [&](int cx, int cy) {
             const long long px = static_cast<long long>(cx) - x, py = static_cast<long long>(cy) - y;
             const bool covered = px >= 0 && py >= 0 && px < picture.width() && py < picture.height();
             return covered ? host::qt::fromQRgb(picture.pixel(static_cast<int>(px), static_cast<int>(py))) : white;
@@ -378,14 +378,14 @@ private slots:
     // The program's load sequence: clear, then draw the new picture.
     void clearLeavesNothingOfLargerPicture() {
         const host::PictureHandle large = load(file("large.png", pictures::encoded(distinct(600, 500), "png")));
-        host::ClearCanvas(画板1);
-        host::DrawPicture(画板1, large, 0, 0);
+        host::ClearCanvas(pictureCanvas);
+        host::DrawPicture(pictureCanvas, large, 0, 0);
 
         const QImage small = gradient(50, 40);
         const host::PictureHandle handle = load(file("small.bmp", pictures::encoded(small, "bmp")));
-        host::ClearCanvas(画板1);
-        host::DrawPicture(画板1, handle, 0, 0);
-        QVERIFY(canvasMatches(画板1, [&](int x, int y) {
+        host::ClearCanvas(pictureCanvas);
+        host::DrawPicture(pictureCanvas, handle, 0, 0);
+        QVERIFY(canvasMatches(pictureCanvas, [&](int x, int y) {
             return small.rect().contains(x, y) ? host::qt::fromQRgb(small.pixel(x, y)) : white;
         }));
     }
@@ -416,55 +416,55 @@ private slots:
         QFETCH(QRect, painted);
         constexpr host::Colour red = 0x0000FF;
 
-        host::ClearCanvas(画板2);
-        host::PaintRectangle(画板2, left, top, width, height, 0, red, 0xFF0000);
-        QVERIFY(canvasMatches(画板2, [&](int x, int y) { return painted.contains(x, y) ? red : white; }));
+        host::ClearCanvas(progressBar);
+        host::PaintRectangle(progressBar, left, top, width, height, 0, red, 0xFF0000);
+        QVERIFY(canvasMatches(progressBar, [&](int x, int y) { return painted.contains(x, y) ? red : white; }));
     }
 
     // Mode 1: the progress strip's colours run from the first at the top to
     // the second at the bottom.
     void progressStripGradient() {
-        host::ClearCanvas(画板2);
-        const int height = host::readHeight(画板2);
-        host::PaintRectangle(画板2, 0, 0, 1, height, 1, 0xFF0090, 0xFF0000);
-        QCOMPARE(host::GetPixel(画板2, 0, 0), 0xFF0090);
-        QCOMPARE(host::GetPixel(画板2, 0, height - 1), 0xFF0000);
+        host::ClearCanvas(progressBar);
+        const int height = host::readHeight(progressBar);
+        host::PaintRectangle(progressBar, 0, 0, 1, height, 1, 0xFF0090, 0xFF0000);
+        QCOMPARE(host::GetPixel(progressBar, 0, 0), 0xFF0090);
+        QCOMPARE(host::GetPixel(progressBar, 0, height - 1), 0xFF0000);
         for (int y = 1; y < height; ++y) {
-            const QRgb above = host::qt::toQRgb(host::GetPixel(画板2, 0, y - 1));
-            const QRgb here = host::qt::toQRgb(host::GetPixel(画板2, 0, y));
+            const QRgb above = host::qt::toQRgb(host::GetPixel(progressBar, 0, y - 1));
+            const QRgb here = host::qt::toQRgb(host::GetPixel(progressBar, 0, y));
             QVERIFY(qRed(here) <= qRed(above));
             QCOMPARE(qBlue(here), 0xFF);
             QCOMPARE(qGreen(here), 0);
         }
-        QCOMPARE(host::GetPixel(画板2, 1, 0), white);
+        QCOMPARE(host::GetPixel(progressBar, 1, 0), white);
     }
 
     // The passes resize the progress bar through its Width; what it held stays,
     // and any new area is blank.
     void resizeKeepsPixels() {
-        host::ClearCanvas(画板2);
-        host::SetPixel(画板2, 10, 5, 0x0000FF);
-        host::SetPixel(画板2, 527, 18, 0xFF0000);
+        host::ClearCanvas(progressBar);
+        host::SetPixel(progressBar, 10, 5, 0x0000FF);
+        host::SetPixel(progressBar, 527, 18, 0xFF0000);
 
-        host::writeWidth(画板2, 20);
-        QCOMPARE(host::readWidth(画板2), 20);
-        QCOMPARE(host::GetPixel(画板2, 10, 5), 0x0000FF);
-        QCOMPARE(host::GetPixel(画板2, 527, 18), 0);
+        host::writeWidth(progressBar, 20);
+        QCOMPARE(host::readWidth(progressBar), 20);
+        QCOMPARE(host::GetPixel(progressBar, 10, 5), 0x0000FF);
+        QCOMPARE(host::GetPixel(progressBar, 527, 18), 0);
 
         for (const int nothing : {0, -5}) {
-            host::writeWidth(画板2, nothing);
-            QCOMPARE(host::GetPixel(画板2, 0, 0), 0);
-            host::SetPixel(画板2, 0, 0, 0);
-            host::ClearCanvas(画板2);
-            host::PaintRectangle(画板2, 0, 0, 1, 19, 1, 0xFF0090, 0xFF0000);
-            host::DrawPicture(画板2, lastHandle, 0, 0);
+            host::writeWidth(progressBar, nothing);
+            QCOMPARE(host::GetPixel(progressBar, 0, 0), 0);
+            host::SetPixel(progressBar, 0, 0, 0);
+            host::ClearCanvas(progressBar);
+            host::PaintRectangle(progressBar, 0, 0, 1, 19, 1, 0xFF0090, 0xFF0000);
+            host::DrawPicture(progressBar, lastHandle, 0, 0);
         }
 
-        host::writeWidth(画板2, 20);
-        host::SetPixel(画板2, 10, 5, 0x0000FF);
-        host::writeWidth(画板2, 528);
-        QCOMPARE(host::readWidth(画板2), 528);
-        QVERIFY(canvasMatches(画板2, [](int x, int y) { return x == 10 && y == 5 ? 0x0000FF : white; }));
+        host::writeWidth(progressBar, 20);
+        host::SetPixel(progressBar, 10, 5, 0x0000FF);
+        host::writeWidth(progressBar, 528);
+        QCOMPARE(host::readWidth(progressBar), 528);
+        QVERIFY(canvasMatches(progressBar, [](int x, int y) { return x == 10 && y == 5 ? 0x0000FF : white; }));
     }
 
     // A canvas whose window was never loaded answers 0 and ignores writes.

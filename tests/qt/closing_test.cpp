@@ -41,11 +41,11 @@ void ClosingTest::closingDuringRunEndsProgram() {
         harness::drop(main, {20, 20}, {QUrl::fromLocalFile(picture)});
         // Closes the window at the run's first event dispatch.
         QTimer::singleShot(0, [main, &statusWhenClosed, &stopEnabledWhenClosed] {
-            statusWhenClosed = harness::control<QLabel>(main, "透明标签3")->text();
-            stopEnabledWhenClosed = harness::control(main, "按钮3")->isEnabled();
+            statusWhenClosed = harness::widget<QLabel>(mainWindow::statusLabel)->text();
+            stopEnabledWhenClosed = harness::widget(mainWindow::stopButton)->isEnabled();
             main->close();
         });
-        QTest::mouseClick(harness::control(main, "按钮1"), Qt::LeftButton);
+        QTest::mouseClick(harness::widget(mainWindow::startButton), Qt::LeftButton);
     });
     script.start();
 
@@ -57,7 +57,7 @@ void ClosingTest::closingDuringRunEndsProgram() {
     QCOMPARE(host::qt::exitStatus(), 0);
     // Only the start notice: the closed run showed nothing more.
     QCOMPARE(answerer.messageBoxes.size(), std::size_t{1});
-    QVERIFY(!host::IsCreated(mainWindow::画板1));
+    QVERIFY(!host::IsCreated(mainWindow::pictureCanvas));
     QVERIFY(!harness::window("mainWindow"));
     QVERIFY(!harness::window("resultWindow"));
 }

@@ -102,8 +102,12 @@ QWidget* window(const char* objectName) {
     return nullptr;
 }
 
-QWidget* control(QWidget* window, const char* formName) {
-    return window ? window->findChild<QWidget*>(QString::fromUtf8(formName), Qt::FindDirectChildrenOnly) : nullptr;
+QWidget* widget(host::Control control) {
+    QWidget* parent = window(std::string(control.window->name).c_str());
+    const std::string_view formName = control.data().name;
+    return parent ? parent->findChild<QWidget*>(QString::fromUtf8(formName.data(), static_cast<qsizetype>(formName.size())),
+                                                Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 bool drop(QWidget* window, QPoint at, const QList<QUrl>& urls) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "host/form.h"
 #include "host/types.h"
 
 namespace harness {
@@ -64,10 +65,13 @@ private:
 bool startMainWindow(ModalAnswerer& answerer);
 
 QWidget* window(const char* objectName);
-QWidget* control(QWidget* window, const char* formName);
+
+// The widget built for a control, found as the program's host finds it: by the
+// control's form name inside its window. nullptr for controls without a face.
+QWidget* widget(host::Control control);
 template <typename T>
-T* control(QWidget* window, const char* formName) {
-    return qobject_cast<T*>(control(window, formName));
+T* widget(host::Control control) {
+    return qobject_cast<T*>(widget(control));
 }
 
 // Drags `urls` over the window to `at` (window coordinates) and drops them,
@@ -82,3 +86,5 @@ inline host::Text text(const QByteArray& bytes) { return bytes.toStdString(); }
 QString writePicture(const QString& directory, const QString& name, int width, int height, QRgb rgb);
 
 }  // namespace harness
+
+Q_DECLARE_METATYPE(host::Control)

@@ -65,7 +65,7 @@ private:
 void MainWindowTest::initTestCase() {
     QVERIFY(folder.isValid());
     answerer.onMessageBox = [this](QMessageBox*) {
-        QWidget* canvas = harness::control(harness::window("mainWindow"), "画板1");
+        QWidget* canvas = harness::widget(mainWindow::pictureCanvas);
         canvasTookDropsAtNotice = canvas && canvas->acceptDrops();
     };
     QVERIFY(harness::startMainWindow(answerer));
@@ -88,41 +88,42 @@ void MainWindowTest::showsTheNoticeOnce() {
 }
 
 void MainWindowTest::controls_data() {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<host::Control>("control");
     QTest::addColumn<QString>("className");
     QTest::addColumn<QRect>("place");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
     const QString canvas = u"host::qt::CanvasWidget"_qs, button = u"QPushButton"_qs,
                   label = u"host::qt::TransparentLabel"_qs, edit = u"QLineEdit"_qs;
-    const auto row = [](const char* name, const QString& className, QRect place, const QString& text,
-                        bool enabled = true) {
-        QTest::newRow(name) << QString::fromUtf8(name) << className << place << text << enabled;
+    const auto row = [](const char* name, host::Control control, const QString& className, QRect place,
+                        const QString& text, bool enabled = true) {
+        QTest::newRow(name) << control << className << place << text << enabled;
     };
-    row("画板1", canvas, {8, 8, 528, 408}, {});
-    row("画板2", canvas, {8, 423, 528, 19}, {});
-    row("按钮2", button, {560, 16, 72, 32}, u"打开图片"_qs);
-    row("透明标签1", label, {549, 87, 92, 24}, u"字可以随意编辑"_qs);
-    row("透明标签2", label, {541, 111, 112, 24}, u"建议每个空用1个字"_qs);
-    row("编辑框1", edit, {565, 142, 24, 24}, u"一"_qs);
-    row("编辑框2", edit, {598, 142, 24, 24}, u"生"_qs);
-    row("编辑框3", edit, {565, 173, 24, 24}, u"一"_qs);
-    row("编辑框4", edit, {599, 173, 24, 24}, u"世"_qs);
-    row("透明标签4", label, {544, 216, 64, 27}, u"空白填充框\n默认有数据"_qs);
-    row("编辑框5", edit, {611, 216, 24, 24}, QString(QChar(0x3000)));
-    row("透明标签3", label, {557, 280, 72, 64}, u"准备完毕..."_qs);
-    row("按钮1", button, {567, 373, 64, 32}, u"开始"_qs);
-    row("按钮3", button, {568, 408, 64, 32}, u"停止"_qs, false);
+    using namespace mainWindow;
+    row("pictureCanvas", pictureCanvas, canvas, {8, 8, 528, 408}, {});
+    row("progressBar", progressBar, canvas, {8, 423, 528, 19}, {});
+    row("openPictureButton", openPictureButton, button, {560, 16, 72, 32}, u"打开图片"_qs);
+    row("editFreelyLabel", editFreelyLabel, label, {549, 87, 92, 24}, u"字可以随意编辑"_qs);
+    row("oneCharacterLabel", oneCharacterLabel, label, {541, 111, 112, 24}, u"建议每个空用1个字"_qs);
+    row("glyphBox1", glyphBox1, edit, {565, 142, 24, 24}, u"一"_qs);
+    row("glyphBox2", glyphBox2, edit, {598, 142, 24, 24}, u"生"_qs);
+    row("glyphBox3", glyphBox3, edit, {565, 173, 24, 24}, u"一"_qs);
+    row("glyphBox4", glyphBox4, edit, {599, 173, 24, 24}, u"世"_qs);
+    row("fillerBoxLabel", fillerBoxLabel, label, {544, 216, 64, 27}, u"空白填充框\n默认有数据"_qs);
+    row("glyphBox5", glyphBox5, edit, {611, 216, 24, 24}, QString(QChar(0x3000)));
+    row("statusLabel", statusLabel, label, {557, 280, 72, 64}, u"准备完毕..."_qs);
+    row("startButton", startButton, button, {567, 373, 64, 32}, u"开始"_qs);
+    row("stopButton", stopButton, button, {568, 408, 64, 32}, u"停止"_qs, false);
 }
 
 void MainWindowTest::controls() {
-    QFETCH(QString, name);
+    QFETCH(host::Control, control);
     QFETCH(QString, className);
     QFETCH(QRect, place);
     QFETCH(QString, text);
     QFETCH(bool, enabled);
 
-    QWidget* widget = harness::control(main, name.toUtf8().constData());
+    QWidget* widget = harness::widget(control);
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
     QCOMPARE(widget->geometry(), place);
@@ -134,9 +135,9 @@ void MainWindowTest::controls() {
 }
 
 void MainWindowTest::dialogAndDropTargetHaveNoFace() {
-    QVERIFY(!harness::control(main, "通用对话框1"));
-    QVERIFY(!harness::control(main, "拖放对象1"));
-    QVERIFY(host::IsCreated(mainWindow::通用对话框1));
+    QVERIFY(!harness::widget(mainWindow::openDialog));
+    QVERIFY(!harness::widget(mainWindow::pictureDropTarget));
+    QVERIFY(host::IsCreated(mainWindow::openDialog));
     // Sixteen controls, fourteen of them with a face, and nothing else.
     QCOMPARE(main->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 14);
     QCOMPARE(main->size(), QSize(650, 481));
@@ -146,12 +147,12 @@ void MainWindowTest::dialogAndDropTargetHaveNoFace() {
 }
 
 void MainWindowTest::glyphBoxesHoldTheirGbkTexts() {
-    QCOMPARE(bytes(host::readText(mainWindow::编辑框1)), QByteArray("\xD2\xBB"));
-    QCOMPARE(bytes(host::readText(mainWindow::编辑框2)), QByteArray("\xC9\xFA"));
-    QCOMPARE(bytes(host::readText(mainWindow::编辑框3)), QByteArray("\xD2\xBB"));
-    QCOMPARE(bytes(host::readText(mainWindow::编辑框4)), QByteArray("\xCA\xC0"));
-    QCOMPARE(bytes(host::readText(mainWindow::编辑框5)), QByteArray("\xA1\xA1"));
-    QCOMPARE(bytes(host::readText(mainWindow::透明标签3)), QByteArray(texts::statusReady.data()));
+    QCOMPARE(bytes(host::readText(mainWindow::glyphBox1)), QByteArray("\xD2\xBB"));
+    QCOMPARE(bytes(host::readText(mainWindow::glyphBox2)), QByteArray("\xC9\xFA"));
+    QCOMPARE(bytes(host::readText(mainWindow::glyphBox3)), QByteArray("\xD2\xBB"));
+    QCOMPARE(bytes(host::readText(mainWindow::glyphBox4)), QByteArray("\xCA\xC0"));
+    QCOMPARE(bytes(host::readText(mainWindow::glyphBox5)), QByteArray("\xA1\xA1"));
+    QCOMPARE(bytes(host::readText(mainWindow::statusLabel)), QByteArray(texts::statusReady.data()));
 }
 
 void MainWindowTest::everyFormBindingResolves() {
@@ -187,25 +188,26 @@ void MainWindowTest::misboundHandlersAreFound() {
 }
 
 void MainWindowTest::labelsFitTheirBoxes_data() {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<host::Control>("control");
     QTest::addColumn<QByteArray>("text");  // empty: the form's own
     QTest::addColumn<int>("lines");
-    QTest::newRow("透明标签1") << u"透明标签1"_qs << QByteArray() << 1;
-    QTest::newRow("透明标签2") << u"透明标签2"_qs << QByteArray() << 1;
-    QTest::newRow("透明标签4, two lines") << u"透明标签4"_qs << QByteArray() << 2;
-    QTest::newRow("status: grey pass") << u"透明标签3"_qs << QByteArray(texts::statusGreyPass.data()) << 0;
-    QTest::newRow("status: character pass") << u"透明标签3"_qs << QByteArray(texts::statusCharacterPass.data()) << 0;
-    QTest::newRow("status: failed") << u"透明标签3"_qs << QByteArray(texts::statusFailed.data()) << 0;
-    QTest::newRow("status: ready") << u"透明标签3"_qs << QByteArray(texts::statusReady.data()) << 0;
+    using namespace mainWindow;
+    QTest::newRow("editFreelyLabel") << editFreelyLabel << QByteArray() << 1;
+    QTest::newRow("oneCharacterLabel") << oneCharacterLabel << QByteArray() << 1;
+    QTest::newRow("fillerBoxLabel, two lines") << fillerBoxLabel << QByteArray() << 2;
+    QTest::newRow("status: grey pass") << statusLabel << QByteArray(texts::statusGreyPass.data()) << 0;
+    QTest::newRow("status: character pass") << statusLabel << QByteArray(texts::statusCharacterPass.data()) << 0;
+    QTest::newRow("status: failed") << statusLabel << QByteArray(texts::statusFailed.data()) << 0;
+    QTest::newRow("status: ready") << statusLabel << QByteArray(texts::statusReady.data()) << 0;
 }
 
 void MainWindowTest::labelsFitTheirBoxes() {
-    QFETCH(QString, name);
+    QFETCH(host::Control, control);
     QFETCH(QByteArray, text);
     QFETCH(int, lines);
-    auto* label = harness::control<QLabel>(main, name.toUtf8().constData());
+    auto* label = harness::widget<QLabel>(control);
     QVERIFY(label);
-    if (!text.isEmpty()) host::writeText(mainWindow::透明标签3, harness::text(text));
+    if (!text.isEmpty()) host::writeText(mainWindow::statusLabel, harness::text(text));
 
     // What the label draws, wrapped as it wraps it, fits its form box in a
     // font that can still be read.
@@ -218,48 +220,48 @@ void MainWindowTest::labelsFitTheirBoxes() {
     if (lines > 0) QCOMPARE(needed.height() / metrics.lineSpacing(), lines);
     QVERIFY(!label->autoFillBackground());
 
-    host::writeText(mainWindow::透明标签3, host::Text(texts::statusReady));
+    host::writeText(mainWindow::statusLabel, host::Text(texts::statusReady));
 }
 
 void MainWindowTest::disabledButtonRaisesNoClick() {
-    auto* stop = harness::control<QPushButton>(main, "按钮3");
+    auto* stop = harness::widget<QPushButton>(mainWindow::stopButton);
     QVERIFY(stop && !stop->isEnabled());
-    QVERIFY(host::readDisabled(mainWindow::按钮3));
+    QVERIFY(host::readDisabled(mainWindow::stopButton));
     stopRequested = 0;
     QTest::mouseClick(stop, Qt::LeftButton);
     QCOMPARE(stopRequested, 0);
 
-    host::writeDisabled(mainWindow::按钮3, false);
+    host::writeDisabled(mainWindow::stopButton, false);
     QVERIFY(stop->isEnabled());
     QTest::mouseClick(stop, Qt::LeftButton);
     QCOMPARE(stopRequested, 1);
 
-    host::writeDisabled(mainWindow::按钮3, true);
+    host::writeDisabled(mainWindow::stopButton, true);
     stopRequested = 0;
 }
 
 void MainWindowTest::windowHandlesNameWidgets() {
-    const std::int32_t canvas = host::GetWindowHandle(mainWindow::画板1);
+    const std::int32_t canvas = host::GetWindowHandle(mainWindow::pictureCanvas);
     QVERIFY(canvas != 0);
-    QVERIFY(host::GetWindowHandle(mainWindow::画板2) != canvas);
-    QVERIFY(host::GetWindowHandle(mainWindow::画板2) != 0);
-    QCOMPARE(host::GetWindowHandle(mainWindow::通用对话框1), 0);
-    QCOMPARE(host::GetWindowHandle(mainWindow::拖放对象1), 0);
+    QVERIFY(host::GetWindowHandle(mainWindow::progressBar) != canvas);
+    QVERIFY(host::GetWindowHandle(mainWindow::progressBar) != 0);
+    QCOMPARE(host::GetWindowHandle(mainWindow::openDialog), 0);
+    QCOMPARE(host::GetWindowHandle(mainWindow::pictureDropTarget), 0);
 }
 
 void MainWindowTest::glyphBoxKeepsCharactersOutsideGbk() {
-    auto* box = harness::control<QLineEdit>(main, "编辑框2");
+    auto* box = harness::widget<QLineEdit>(mainWindow::glyphBox2);
     QVERIFY(box);
     // As an input method commits them: U+20000 and an emoji, neither in GBK.
     box->selectAll();
     box->insert(QString::fromUcs4(U"\U00020000\U0001F600"));
-    QCOMPARE(bytes(host::readText(mainWindow::编辑框2)), QByteArray("\x95\x32\x82\x36\x94\x39\xFC\x36"));
+    QCOMPARE(bytes(host::readText(mainWindow::glyphBox2)), QByteArray("\x95\x32\x82\x36\x94\x39\xFC\x36"));
     // Read again without a change: the same bytes.
-    QCOMPARE(bytes(host::readText(mainWindow::编辑框2)), QByteArray("\x95\x32\x82\x36\x94\x39\xFC\x36"));
+    QCOMPARE(bytes(host::readText(mainWindow::glyphBox2)), QByteArray("\x95\x32\x82\x36\x94\x39\xFC\x36"));
 
-    host::writeText(mainWindow::编辑框2, host::Text(texts::glyphSheng));
+    host::writeText(mainWindow::glyphBox2, host::Text(texts::glyphSheng));
     QCOMPARE(box->text(), u"生"_qs);
-    QCOMPARE(bytes(host::readText(mainWindow::编辑框2)), QByteArray("\xC9\xFA"));
+    QCOMPARE(bytes(host::readText(mainWindow::glyphBox2)), QByteArray("\xC9\xFA"));
 }
 
 void MainWindowTest::dropOnCanvasLoadsFirstFile_data() {
@@ -278,9 +280,9 @@ void MainWindowTest::dropOnCanvasLoadsFirstFile() {
 
     QVERIFY(harness::drop(main, {20, 20}, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
     QVERIFY(currentPicture != before);
-    QCOMPARE(host::GetPictureWidth(mainWindow::画板1, currentPicture), 3);
-    QCOMPARE(host::GetPictureHeight(mainWindow::画板1, currentPicture), 2);
-    QCOMPARE(host::GetPixel(mainWindow::画板1, 0, 0), host::ComposeColour(10, 200, 30));
+    QCOMPARE(host::GetPictureWidth(mainWindow::pictureCanvas, currentPicture), 3);
+    QCOMPARE(host::GetPictureHeight(mainWindow::pictureCanvas, currentPicture), 2);
+    QCOMPARE(host::GetPixel(mainWindow::pictureCanvas, 0, 0), host::ComposeColour(10, 200, 30));
 }
 
 void MainWindowTest::dropElsewhereRaisesNothing_data() {
@@ -296,10 +298,10 @@ void MainWindowTest::dropElsewhereRaisesNothing() {
     QFETCH(QPoint, at);
     const QString picture = harness::writePicture(folder.path(), u"elsewhere.bmp"_qs, 4, 4, qRgb(1, 2, 3));
     const host::PictureHandle before = currentPicture;
-    const QByteArray glyph = bytes(host::readText(mainWindow::编辑框1));
+    const QByteArray glyph = bytes(host::readText(mainWindow::glyphBox1));
     QVERIFY(!harness::drop(main, at, {QUrl::fromLocalFile(picture)}));
     QCOMPARE(currentPicture, before);
-    QCOMPARE(bytes(host::readText(mainWindow::编辑框1)), glyph);
+    QCOMPARE(bytes(host::readText(mainWindow::glyphBox1)), glyph);
 }
 
 void MainWindowTest::dropOfNonFilesRaisesNothing() {
@@ -311,7 +313,7 @@ void MainWindowTest::dropOfNonFilesRaisesNothing() {
 void MainWindowTest::dropKeepsOnlyLocalFiles() {
     const QString picture = harness::writePicture(folder.path(), u"local.bmp"_qs, 7, 1, qRgb(5, 6, 7));
     QVERIFY(harness::drop(main, {20, 20}, {QUrl(u"https://example.org/first.bmp"_qs), QUrl::fromLocalFile(picture)}));
-    QCOMPARE(host::GetPictureWidth(mainWindow::画板1, currentPicture), 7);
+    QCOMPARE(host::GetPictureWidth(mainWindow::pictureCanvas, currentPicture), 7);
 }
 
 void MainWindowTest::messageBoxStyles_data() {
@@ -344,15 +346,15 @@ void MainWindowTest::canvasWidthDownToZero_data() {
 void MainWindowTest::canvasWidthDownToZero() {
     QFETCH(int, width);
     QFETCH(int, kept);
-    QWidget* bar = harness::control(main, "画板2");
-    host::writeWidth(mainWindow::画板2, width);
-    QCOMPARE(host::readWidth(mainWindow::画板2), kept);
+    QWidget* bar = harness::widget(mainWindow::progressBar);
+    host::writeWidth(mainWindow::progressBar, width);
+    QCOMPARE(host::readWidth(mainWindow::progressBar), kept);
     QCOMPARE(bar->width(), kept);
-    host::PaintRectangle(mainWindow::画板2, 0, 0, 1, host::readHeight(mainWindow::画板2), 1, 0xFF0090, 0xFF0000);
-    (void)host::GetPixel(mainWindow::画板2, 0, 0);
+    host::PaintRectangle(mainWindow::progressBar, 0, 0, 1, host::readHeight(mainWindow::progressBar), 1, 0xFF0090, 0xFF0000);
+    (void)host::GetPixel(mainWindow::progressBar, 0, 0);
     QTest::qWait(20);  // painted at that width without failing
 
-    host::writeWidth(mainWindow::画板2, 528);
+    host::writeWidth(mainWindow::progressBar, 528);
     QCOMPARE(bar->geometry(), QRect(8, 423, 528, 19));
 }
 
@@ -383,15 +385,15 @@ void MainWindowTest::openDialogFiltersByFormFilter() {
         dialog->selectFile(picture);
         static_cast<QDialog*>(dialog)->accept();
     });
-    QTest::mouseClick(harness::control(main, "按钮2"), Qt::LeftButton);
+    QTest::mouseClick(harness::widget(mainWindow::openPictureButton), Qt::LeftButton);
 
     QVERIFY(!title.isEmpty());
     QCOMPARE(entries, QStringList({u"支持的图像文件(*.Jpg;*.Bmp;*.Gif;*.Tiff)"_qs, u"所有文件(*.*)"_qs}));
     listed.sort();
     QCOMPARE(listed, QStringList({u"PHOTO.JPG"_qs, u"photo.jpg"_qs, u"shown.Bmp"_qs}));
-    QCOMPARE(bytes(host::readFileName(mainWindow::通用对话框1)), picture.toUtf8());
-    QCOMPARE(host::GetPictureWidth(mainWindow::画板1, currentPicture), 2);
-    QCOMPARE(host::GetPixel(mainWindow::画板1, 1, 2), host::ComposeColour(0, 0, 255));
+    QCOMPARE(bytes(host::readFileName(mainWindow::openDialog)), picture.toUtf8());
+    QCOMPARE(host::GetPictureWidth(mainWindow::pictureCanvas, currentPicture), 2);
+    QCOMPARE(host::GetPixel(mainWindow::pictureCanvas, 1, 2), host::ComposeColour(0, 0, 255));
 }
 
 QTEST_MAIN(MainWindowTest)

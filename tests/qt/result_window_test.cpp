@@ -53,19 +53,19 @@ void ResultWindowTest::initTestCase() { QVERIFY(harness::startMainWindow(answere
 void ResultWindowTest::cleanupTestCase() { host::EndProgram(0); }
 
 void ResultWindowTest::resizeReachesProgramAtNextDispatch() {
-    QVERIFY(!host::IsCreated(resultWindow::编辑框1));
+    QVERIFY(!host::IsCreated(resultWindow::resultText));
     host::LoadWindow(&form::resultWindow, false);
     result = harness::window("resultWindow");
     QVERIFY(result && result->isVisible());
-    box = harness::control<QPlainTextEdit>(result, "编辑框1");
+    box = harness::widget<QPlainTextEdit>(resultWindow::resultText);
     QVERIFY(box);
-    QVERIFY(host::IsCreated(resultWindow::编辑框1));
+    QVERIFY(host::IsCreated(resultWindow::resultText));
     QCOMPARE(result->size(), QSize(654, 395));
 
     // Shown, but the program has not heard of the size yet.
     QCOMPARE(box->geometry(), QRect(6, 32, 642, 336));
     QTRY_COMPARE(box->geometry(), QRect(5, 50, 604, 325));
-    QCOMPARE(host::readFontSize(resultWindow::编辑框1), 9);
+    QCOMPARE(host::readFontSize(resultWindow::resultText), 9);
     QCOMPARE(box->font().pointSize(), 9);
     QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(box->palette().color(QPalette::Base), QColor(Qt::black));
@@ -90,21 +90,21 @@ void ResultWindowTest::resizeFitsTextBox() {
     QTRY_COMPARE(host::GetClientWidth(&form::resultWindow), client.width());
     QCOMPARE(host::GetClientHeight(&form::resultWindow), client.height());
     QTRY_COMPARE(box->geometry(), place);
-    QCOMPARE(host::readWidth(resultWindow::编辑框1), place.width());
-    QCOMPARE(host::readHeight(resultWindow::编辑框1), place.height());
+    QCOMPARE(host::readWidth(resultWindow::resultText), place.width());
+    QCOMPARE(host::readHeight(resultWindow::resultText), place.height());
 }
 
 void ResultWindowTest::closedWindowComesBack() {
-    host::writeText(resultWindow::编辑框1, "kept");
+    host::writeText(resultWindow::resultText, "kept");
     result->close();
     QVERIFY(!result->isVisible());
-    QVERIFY(host::IsCreated(resultWindow::编辑框1));
-    QVERIFY(host::IsCreated(mainWindow::画板1));
+    QVERIFY(host::IsCreated(resultWindow::resultText));
+    QVERIFY(host::IsCreated(mainWindow::pictureCanvas));
 
     host::LoadWindow(&form::resultWindow, false);
     QCOMPARE(harness::window("resultWindow"), result);
     QVERIFY(result->isVisible());
-    QCOMPARE(bytes(host::readText(resultWindow::编辑框1)), QByteArray("kept"));
+    QCOMPARE(bytes(host::readText(resultWindow::resultText)), QByteArray("kept"));
 }
 
 void ResultWindowTest::modalLoadWaitsUntilClosed() {
@@ -131,12 +131,12 @@ void ResultWindowTest::wheel(int angle, Qt::KeyboardModifiers modifiers) {
 }
 
 void ResultWindowTest::ctrlWheelZoomsByNotches() {
-    QCOMPARE(host::readFontSize(resultWindow::编辑框1), 9);
+    QCOMPARE(host::readFontSize(resultWindow::resultText), 9);
     wheel(3 * 120, Qt::ControlModifier);
-    QCOMPARE(host::readFontSize(resultWindow::编辑框1), 12);
+    QCOMPARE(host::readFontSize(resultWindow::resultText), 12);
     QCOMPARE(box->font().pointSize(), 12);
     wheel(-3 * 120, Qt::ControlModifier);
-    QCOMPARE(host::readFontSize(resultWindow::编辑框1), 9);
+    QCOMPARE(host::readFontSize(resultWindow::resultText), 9);
     QCOMPARE(box->font().pointSize(), 9);
 }
 
@@ -153,26 +153,26 @@ void ResultWindowTest::otherKeyStatesDoNotZoom() {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     for (int angle : {120, -240}) {
         wheel(angle, modifiers);
-        QCOMPARE(host::readFontSize(resultWindow::编辑框1), 9);
+        QCOMPARE(host::readFontSize(resultWindow::resultText), 9);
         QCOMPARE(box->font().pointSize(), 9);
     }
 }
 
 void ResultWindowTest::halfNotchesAddUp() {
     wheel(60, Qt::ControlModifier);
-    QCOMPARE(host::readFontSize(resultWindow::编辑框1), 9);
+    QCOMPARE(host::readFontSize(resultWindow::resultText), 9);
     wheel(60, Qt::ControlModifier);
-    QCOMPARE(host::readFontSize(resultWindow::编辑框1), 10);
+    QCOMPARE(host::readFontSize(resultWindow::resultText), 10);
     // A turn back starts afresh rather than paying off a remainder.
     wheel(40, Qt::ControlModifier);
     wheel(-120, Qt::ControlModifier);
-    QCOMPARE(host::readFontSize(resultWindow::编辑框1), 9);
+    QCOMPARE(host::readFontSize(resultWindow::resultText), 9);
 }
 
 void ResultWindowTest::ctrlWheelNeitherScrollsNorZoomsTheBox() {
     host::Text lines;
     for (int i = 0; i < 300; ++i) lines += "line\r\n";
-    host::writeText(resultWindow::编辑框1, lines);
+    host::writeText(resultWindow::resultText, lines);
     result->resize(654, 395);
     QTRY_COMPARE(box->geometry(), QRect(5, 50, 604, 325));
     QScrollBar* bar = box->verticalScrollBar();
@@ -181,7 +181,7 @@ void ResultWindowTest::ctrlWheelNeitherScrollsNorZoomsTheBox() {
 
     wheel(-120, Qt::ControlModifier);
     QCOMPARE(bar->value(), 100);
-    QCOMPARE(host::readFontSize(resultWindow::编辑框1), 8);
+    QCOMPARE(host::readFontSize(resultWindow::resultText), 8);
     QCOMPARE(box->font().pointSize(), 8);
 
     wheel(120, Qt::ControlModifier);
@@ -208,13 +208,13 @@ void ResultWindowTest::fontSizeKeptAsWritten_data() {
 void ResultWindowTest::fontSizeKeptAsWritten() {
     QFETCH(int, size);
     QFETCH(int, drawn);
-    host::writeText(resultWindow::编辑框1, "\xD2\xBB\xC9\xFA\r\n");
-    host::writeFontSize(resultWindow::编辑框1, size);
-    QCOMPARE(host::readFontSize(resultWindow::编辑框1), size);
+    host::writeText(resultWindow::resultText, "\xD2\xBB\xC9\xFA\r\n");
+    host::writeFontSize(resultWindow::resultText, size);
+    QCOMPARE(host::readFontSize(resultWindow::resultText), size);
     QCOMPARE(box->font().pointSize(), drawn);
     QTest::qWait(20);  // the box paints at that size without failing
 
-    host::writeFontSize(resultWindow::编辑框1, 9);
+    host::writeFontSize(resultWindow::resultText, 9);
     QCOMPARE(box->font().pointSize(), 9);
 }
 
@@ -234,26 +234,26 @@ void ResultWindowTest::textReadBackAsWritten_data() {
 void ResultWindowTest::textReadBackAsWritten() {
     QFETCH(QByteArray, text);
     QFETCH(QString, shown);
-    host::writeText(resultWindow::编辑框1, harness::text(text));
+    host::writeText(resultWindow::resultText, harness::text(text));
     QCOMPARE(box->toPlainText(), shown);
-    QCOMPARE(bytes(host::readText(resultWindow::编辑框1)), text);
+    QCOMPARE(bytes(host::readText(resultWindow::resultText)), text);
 }
 
 void ResultWindowTest::editedLineBreaksComeBackAsCrLf() {
-    host::writeText(resultWindow::编辑框1, "ab\ncd\r");
+    host::writeText(resultWindow::resultText, "ab\ncd\r");
     box->setFocus();
     box->moveCursor(QTextCursor::End);
     QTest::keyClicks(box, "x");
     QTest::keyClick(box, Qt::Key_Return);
     QTest::keyClicks(box, "y");
-    QCOMPARE(bytes(host::readText(resultWindow::编辑框1)), QByteArray("ab\r\ncd\r\nx\r\ny"));
+    QCOMPARE(bytes(host::readText(resultWindow::resultText)), QByteArray("ab\r\ncd\r\nx\r\ny"));
 }
 
 void ResultWindowTest::editedCharactersOutsideGbkSurvive() {
-    host::writeText(resultWindow::编辑框1, "\xD2\xBB");
+    host::writeText(resultWindow::resultText, "\xD2\xBB");
     box->moveCursor(QTextCursor::End);
     box->insertPlainText(QString::fromUcs4(U"\U0001F600") + QChar(0xA0));
-    QCOMPARE(bytes(host::readText(resultWindow::编辑框1)), QByteArray("\xD2\xBB\x94\x39\xFC\x36\x81\x30\x84\x32"));
+    QCOMPARE(bytes(host::readText(resultWindow::resultText)), QByteArray("\xD2\xBB\x94\x39\xFC\x36\x81\x30\x84\x32"));
 }
 
 void ResultWindowTest::fullSizeResultRoundTrips() {
@@ -263,10 +263,10 @@ void ResultWindowTest::fullSizeResultRoundTrips() {
     row += "\r\n";
     host::Text art;
     for (int y = 0; y < 408; ++y) art += row;
-    host::writeText(resultWindow::编辑框1, art);
+    host::writeText(resultWindow::resultText, art);
     QCOMPARE(box->blockCount(), 409);
-    QCOMPARE(host::readText(resultWindow::编辑框1).size(), art.size());
-    QVERIFY(host::readText(resultWindow::编辑框1) == art);
+    QCOMPARE(host::readText(resultWindow::resultText).size(), art.size());
+    QVERIFY(host::readText(resultWindow::resultText) == art);
     QTest::qWait(20);
 }
 

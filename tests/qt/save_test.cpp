@@ -83,7 +83,7 @@ void SaveTest::initTestCase() {
     QVERIFY(scratch.isValid());
     QVERIFY(harness::startMainWindow(answerer));
     host::LoadWindow(&form::resultWindow, false);
-    saveButton = harness::control<QPushButton>(harness::window("resultWindow"), "按钮2");
+    saveButton = harness::widget<QPushButton>(resultWindow::saveButton);
     QVERIFY(saveButton);
 }
 
@@ -97,7 +97,7 @@ void SaveTest::init() {
 void SaveTest::cleanupTestCase() { host::EndProgram(0); }
 
 void SaveTest::save(const QByteArray& text) {
-    host::writeText(resultWindow::编辑框1, harness::text(text));
+    host::writeText(resultWindow::resultText, harness::text(text));
     QTest::mouseClick(saveButton, Qt::LeftButton);
     QCOMPARE(answerer.pendingAnswers(), 0);
 }
@@ -110,7 +110,7 @@ void SaveTest::savesTheBoxBytesExactly() {
     QCOMPARE(contents(path), defaultGlyphArt());
     QCOMPARE(contents(path).size(), 3 * (2 * 4 + 2));
     QCOMPARE(entries(folder), QStringList{u"art.txt"_qs});
-    QCOMPARE(bytes(host::readFileName(resultWindow::通用对话框1)), path.toUtf8());
+    QCOMPARE(bytes(host::readFileName(resultWindow::saveDialog)), path.toUtf8());
     QVERIFY(answerer.messageBoxes.empty());
 }
 

@@ -14,8 +14,8 @@ std::vector<std::string> pixel(int x, int y, int box) {
 }
 
 void setGlyphs(const std::vector<std::string>& glyphs) {
-    const host::Control boxes[] = {mainWindow::编辑框1, mainWindow::编辑框2, mainWindow::编辑框3, mainWindow::编辑框4,
-                                   mainWindow::编辑框5};
+    const host::Control boxes[] = {mainWindow::glyphBox1, mainWindow::glyphBox2, mainWindow::glyphBox3, mainWindow::glyphBox4,
+                                   mainWindow::glyphBox5};
     for (std::size_t i = 0; i < 5; ++i) setText(boxes[i], gbk(glyphs[i]));
 }
 
@@ -85,7 +85,7 @@ TEST_F(CharacterPass, GlyphTextsStandAsTheBoxesHoldThem) {
 
 TEST_F(CharacterPass, AnEditDeliveredBeforeAPixelCountsForThatPixel) {
     openMainWindowWith(redPicture("p.bmp", {{10, 10, 10}}));
-    atDispatch(2, edit(mainWindow::编辑框1, gbk("改")));
+    atDispatch(2, edit(mainWindow::glyphBox1, gbk("改")));
 
     EXPECT_EQ(readable(ConvertToCharacterArt()), "一改改\\r\\n");
 }
@@ -144,9 +144,9 @@ TEST_F(CharacterPass, GivesTheEmptyTextRightAfterTheDispatchThatClosedTheMainWin
 // dispatches once before its first pixel, then gives up.
 TEST_F(CharacterPass, StopRequestedDuringTheGreyPassEndsItBeforeItsFirstPixel) {
     palettePicture("p.bmp", 2, 2);
-    atDispatch(1, click(mainWindow::按钮3));
+    atDispatch(1, click(mainWindow::stopButton));
 
-    runProgram({drop("p.bmp"), click(mainWindow::按钮1)});
+    runProgram({drop("p.bmp"), click(mainWindow::startButton)});
 
     EXPECT_THAT(withSizeReadsSorted(between(calls(), characterStatus, failedStatus), 1),
                 ElementsAreArray(concat({{"IsCreated(画板1)"}, sizeReads(1),
@@ -161,16 +161,16 @@ class CharacterPassStop : public WorldTest, public ::testing::WithParamInterface
 TEST_P(CharacterPassStop, ClickBeforePixelGivesNoTextAndStripsUpToItsRow) {
     const auto [x, y] = GetParam();
     palettePicture("p.bmp", 2, 3);
-    atDispatch(6 + y * 2 + x + 1, click(mainWindow::按钮3));
+    atDispatch(6 + y * 2 + x + 1, click(mainWindow::stopButton));
 
-    runProgram({drop("p.bmp"), click(mainWindow::按钮1)});
+    runProgram({drop("p.bmp"), click(mainWindow::startButton)});
 
     std::vector<std::string> strips;
     for (int k = 0; k <= y; ++k) strips.push_back(strip(k));
     EXPECT_THAT(between(calls({"PaintRectangle", "writeText(透明标签3"}), characterStatus, failedStatus),
                 ElementsAreArray(strips));
     EXPECT_THAT(calls({"LoadWindow", "ShowMessageBox"}), ElementsAre());
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(pixelOf(mainWindow::画板1, i % 2, i / 2), paletteGrey(static_cast<std::size_t>(i)));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(pixelOf(mainWindow::pictureCanvas, i % 2, i / 2), paletteGrey(static_cast<std::size_t>(i)));
 }
 
 INSTANTIATE_TEST_SUITE_P(CharacterPass, CharacterPassStop,

@@ -23,7 +23,7 @@ void expectGreyUpTo(int width, int height, int stopX, int stopY) {
         for (int y = 0; y < height; ++y) {
             const auto i = static_cast<std::size_t>(y * width + x);
             const bool converted = x < stopX || (x == stopX && y < stopY);
-            EXPECT_EQ(pixelOf(mainWindow::画板1, x, y), converted ? paletteGrey(i) : paletteColour(i))
+            EXPECT_EQ(pixelOf(mainWindow::pictureCanvas, x, y), converted ? paletteGrey(i) : paletteColour(i))
                 << "pixel " << x << ", " << y;
         }
 }
@@ -57,21 +57,21 @@ TEST_F(GreyPass, VisitsThePictureWithinTheCanvasOnly) {
         SCOPED_TRACE(::testing::Message() << "picture " << c.pictureWidth << " x " << c.pictureHeight << ", canvas "
                                           << c.canvasWidth << " x " << c.canvasHeight);
         freshWorld();
-        setSize(mainWindow::画板1, c.canvasWidth, c.canvasHeight);
+        setSize(mainWindow::pictureCanvas, c.canvasWidth, c.canvasHeight);
         openMainWindowWith(palettePicture("p.bmp", c.pictureWidth, c.pictureHeight));
         const int w = std::min(c.pictureWidth, c.canvasWidth), h = std::min(c.pictureHeight, c.canvasHeight);
 
         ConvertToGrey();
 
         EXPECT_EQ(dispatchCount(), w * h);
-        EXPECT_EQ(widthOf(mainWindow::画板2), w);
+        EXPECT_EQ(widthOf(mainWindow::progressBar), w);
         for (int y = 0; y < std::min(c.canvasHeight, c.pictureHeight + 1); ++y)
             for (int x = 0; x < std::min(c.canvasWidth, c.pictureWidth + 1); ++x) {
                 const auto i = static_cast<std::size_t>(y * c.pictureWidth + x);
                 const bool onPicture = x < c.pictureWidth && y < c.pictureHeight;
                 const host::Colour expected =
                     x < w && y < h ? paletteGrey(i) : onPicture ? paletteColour(i) : blank;
-                EXPECT_EQ(pixelOf(mainWindow::画板1, x, y), expected) << "pixel " << x << ", " << y;
+                EXPECT_EQ(pixelOf(mainWindow::pictureCanvas, x, y), expected) << "pixel " << x << ", " << y;
             }
         checkWorld();
     }
@@ -136,9 +136,9 @@ class GreyPassStop : public WorldTest, public ::testing::WithParamInterface<std:
 TEST_P(GreyPassStop, ClickBeforePixelLeavesEverythingFromThereUntouched) {
     const auto [x, y] = GetParam();
     palettePicture("p.bmp", 3, 2);
-    atDispatch(x * 2 + y + 1, click(mainWindow::按钮3));
+    atDispatch(x * 2 + y + 1, click(mainWindow::stopButton));
 
-    runProgram({drop("p.bmp"), click(mainWindow::按钮1)});
+    runProgram({drop("p.bmp"), click(mainWindow::startButton)});
 
     expectGreyUpTo(3, 2, x, y);
     std::vector<std::string> strips;
@@ -146,7 +146,7 @@ TEST_P(GreyPassStop, ClickBeforePixelLeavesEverythingFromThereUntouched) {
     EXPECT_THAT(between(calls({"PaintRectangle", "writeText(透明标签3"}), greyStatus, characterStatus),
                 ElementsAreArray(strips));
     EXPECT_EQ(stopRequested, 1);
-    EXPECT_EQ(textOf(mainWindow::透明标签3), gbk("处理出错..."));
+    EXPECT_EQ(textOf(mainWindow::statusLabel), gbk("处理出错..."));
 }
 
 INSTANTIATE_TEST_SUITE_P(GreyPass, GreyPassStop,

@@ -9,11 +9,11 @@ namespace {
 // Every pixel of the picture canvas: the picture's at its own pixels, blank elsewhere.
 void expectCanvasShows(const host::Text& fileName, int width, int height) {
     std::vector<host::Colour> expected, actual;
-    for (int y = 0; y < heightOf(mainWindow::画板1); ++y)
-        for (int x = 0; x < widthOf(mainWindow::画板1); ++x) {
+    for (int y = 0; y < heightOf(mainWindow::pictureCanvas); ++y)
+        for (int x = 0; x < widthOf(mainWindow::pictureCanvas); ++x) {
             expected.push_back(x < width && y < height ? paletteColour(static_cast<std::size_t>(y * width + x))
                                                        : blank);
-            actual.push_back(pixelOf(mainWindow::画板1, x, y));
+            actual.push_back(pixelOf(mainWindow::pictureCanvas, x, y));
         }
     EXPECT_TRUE(expected == actual) << "the canvas does not show exactly " << fileName;
 }
@@ -35,17 +35,17 @@ TEST_P(LoadingWays, LoadTheFirstFileThenClearAndDrawAndTouchNothingElse) {
     const LoadWay& way = GetParam();
     palettePicture("a.bmp", 3, 2);
     palettePicture("b.bmp", 1, 1);
-    setText(mainWindow::透明标签3, gbk("处理出错..."));  // as after a stopped run
+    setText(mainWindow::statusLabel, gbk("处理出错..."));  // as after a stopped run
     stopRequested = 1;
     if (way.dialog) answerDialog(confirm("a.bmp"));
 
-    runProgram({way.dialog ? click(mainWindow::按钮2) : drop("a.bmp\r\nb.bmp\r\nc.bmp")});
+    runProgram({way.dialog ? click(mainWindow::openPictureButton) : drop("a.bmp\r\nb.bmp\r\nc.bmp")});
 
     EXPECT_THAT(calls(), ElementsAreArray(way.expected));
     EXPECT_EQ(currentPicture, 1);
     expectCanvasShows("a.bmp", 3, 2);
     EXPECT_EQ(stopRequested, 1);
-    EXPECT_EQ(textOf(mainWindow::透明标签3), gbk("处理出错..."));
+    EXPECT_EQ(textOf(mainWindow::statusLabel), gbk("处理出错..."));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +63,7 @@ TEST_F(PictureLoading, CancelAndEmptyDropChangeNothing) {
     palettePicture("a.bmp", 2, 2);
     answerDialog(cancel());
 
-    runProgram({drop("a.bmp"), call("forget the load", [] { clearRecord(); }), click(mainWindow::按钮2), drop("")});
+    runProgram({drop("a.bmp"), call("forget the load", [] { clearRecord(); }), click(mainWindow::openPictureButton), drop("")});
 
     EXPECT_THAT(calls(), ElementsAre("readDisabled(按钮3)", "ShowDialog(通用对话框1)",  // cancelled
                                      "readDisabled(按钮3)",                             // empty drop
@@ -93,10 +93,10 @@ TEST_F(PictureLoading, OpenAndDropDoNothingDuringARun) {
     palettePicture("a.bmp", 1, 1);
     palettePicture("b.bmp", 2, 2);
     // Inside the run's first event dispatch, before the grey pass tests anything.
-    atDispatch(1, click(mainWindow::按钮2));
+    atDispatch(1, click(mainWindow::openPictureButton));
     atDispatch(1, drop("b.bmp"));
 
-    runProgram({drop("a.bmp"), click(mainWindow::按钮1)});
+    runProgram({drop("a.bmp"), click(mainWindow::startButton)});
 
     EXPECT_THAT(callsAfterEvent("click(按钮2)", 3),
                 ElementsAre("readDisabled(按钮3)", "readDisabled(按钮3)", "IsCreated(画板1)"));

@@ -10,7 +10,7 @@ namespace {
 // the record starts after it.
 std::vector<Action> afterASuccessfulRun(std::vector<Action> then) {
     palettePicture("p.bmp", 1, 1);
-    std::vector<Action> actions{drop("p.bmp"), click(mainWindow::按钮1),
+    std::vector<Action> actions{drop("p.bmp"), click(mainWindow::startButton),
                                 call("result window open", [] { clearRecord(); })};
     for (Action& action : then) actions.push_back(std::move(action));
     return actions;
@@ -38,9 +38,9 @@ TEST_P(ResultWindowResize, FitsTheBoxWithoutClamping) {
                                      "MoveControl(resultWindow.编辑框1, 5, 50, " + std::to_string(c.boxWidth) + ", " +
                                          std::to_string(c.boxHeight) + ")",
                                      "EndProgram(0)"));
-    EXPECT_EQ(placeOf(resultWindow::编辑框1), (Place{5, 50, c.boxWidth, c.boxHeight}));
-    EXPECT_EQ(fontSizeOf(resultWindow::编辑框1), 9);
-    EXPECT_EQ(textOf(resultWindow::编辑框1), gbk("一\r\n"));
+    EXPECT_EQ(placeOf(resultWindow::resultText), (Place{5, 50, c.boxWidth, c.boxHeight}));
+    EXPECT_EQ(fontSizeOf(resultWindow::resultText), 9);
+    EXPECT_EQ(textOf(resultWindow::resultText), gbk("一\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ResultWindow, ResultWindowResize,
@@ -68,9 +68,9 @@ TEST_F(ResultWindow, WheelChangesTheFontSizeOnlyWithKeyStateOne) {
     };
     std::vector<Action> actions;
     for (const Step& step : steps) {
-        actions.push_back(wheel(resultWindow::编辑框1, step.distance, step.keyState));
+        actions.push_back(wheel(resultWindow::resultText, step.distance, step.keyState));
         actions.push_back(call("check", [&step] {
-            EXPECT_EQ(fontSizeOf(resultWindow::编辑框1), step.size) << step.distance << ", " << step.keyState;
+            EXPECT_EQ(fontSizeOf(resultWindow::resultText), step.size) << step.distance << ", " << step.keyState;
             EXPECT_THAT(calls(), ElementsAreArray(step.calls)) << step.distance << ", " << step.keyState;
             clearRecord();
         }));
@@ -78,18 +78,18 @@ TEST_F(ResultWindow, WheelChangesTheFontSizeOnlyWithKeyStateOne) {
 
     runProgram(afterASuccessfulRun(std::move(actions)));
 
-    EXPECT_EQ(placeOf(resultWindow::编辑框1), formPlace);
-    EXPECT_EQ(textOf(resultWindow::编辑框1), gbk("一\r\n"));
+    EXPECT_EQ(placeOf(resultWindow::resultText), formPlace);
+    EXPECT_EQ(textOf(resultWindow::resultText), gbk("一\r\n"));
 }
 
 // A failed run leaves the open result window as it was: text and zoom.
 TEST_F(ResultWindow, KeepsTextAndZoomThroughAFailedRun) {
-    atDispatch(3, click(mainWindow::按钮3));  // the second run's first dispatch
+    atDispatch(3, click(mainWindow::stopButton));  // the second run's first dispatch
 
-    runProgram(afterASuccessfulRun({wheel(resultWindow::编辑框1, 3, 1), click(mainWindow::按钮1)}));
+    runProgram(afterASuccessfulRun({wheel(resultWindow::resultText, 3, 1), click(mainWindow::startButton)}));
 
-    EXPECT_EQ(textOf(mainWindow::透明标签3), gbk("处理出错..."));
+    EXPECT_EQ(textOf(mainWindow::statusLabel), gbk("处理出错..."));
     EXPECT_TRUE(shown(&form::resultWindow));
-    EXPECT_EQ(textOf(resultWindow::编辑框1), gbk("一\r\n"));
-    EXPECT_EQ(fontSizeOf(resultWindow::编辑框1), 12);
+    EXPECT_EQ(textOf(resultWindow::resultText), gbk("一\r\n"));
+    EXPECT_EQ(fontSizeOf(resultWindow::resultText), 12);
 }

@@ -19,8 +19,8 @@ long count(const std::vector<std::string>& calls, const std::string& call) {
 }
 
 void emptyGlyphs() {
-    for (host::Control box : {mainWindow::编辑框1, mainWindow::编辑框2, mainWindow::编辑框3, mainWindow::编辑框4,
-                              mainWindow::编辑框5})
+    for (host::Control box : {mainWindow::glyphBox1, mainWindow::glyphBox2, mainWindow::glyphBox3, mainWindow::glyphBox4,
+                              mainWindow::glyphBox5})
         setText(box, "");
 }
 
@@ -47,19 +47,19 @@ class WhatTheUserSees : public WorldTest, public ::testing::WithParamInterface<U
 TEST_P(WhatTheUserSees, OfARun) {
     const UserCase& c = GetParam();
     palettePicture("p.bmp", c.pictureWidth, c.pictureHeight);
-    if (c.stopAtDispatch > 0) atDispatch(c.stopAtDispatch, click(mainWindow::按钮3));
+    if (c.stopAtDispatch > 0) atDispatch(c.stopAtDispatch, click(mainWindow::stopButton));
     if (c.emptyGlyphs) emptyGlyphs();
     std::vector<Action> actions;
     if (c.pictureWidth != 0 || c.pictureHeight != 0) actions.push_back(drop("p.bmp"));
-    actions.push_back(click(mainWindow::按钮1));
+    actions.push_back(click(mainWindow::startButton));
 
     runProgram(std::move(actions));
 
     EXPECT_THAT(seen(), ElementsAreArray(c.seen));
     const bool success = c.seen.size() > stoppedRun.size();
     EXPECT_EQ(loaded(&form::resultWindow), success);
-    EXPECT_TRUE(disabledOf(mainWindow::按钮3));
-    EXPECT_EQ(textOf(mainWindow::透明标签3), gbk(success ? "准备完毕..." : "处理出错..."));
+    EXPECT_TRUE(disabledOf(mainWindow::stopButton));
+    EXPECT_EQ(textOf(mainWindow::statusLabel), gbk(success ? "准备完毕..." : "处理出错..."));
 }
 
 // A 2 x 1 picture: grey pass dispatches 1 and 2, character pass 3 and 4. Its
@@ -81,23 +81,23 @@ TEST_F(RunControl, SuccessNoticeShowsWhileTheStatusStillReadsConverting) {
     bool checked = false;
     duringMessageBox(2, call("look at the main window", [&] {
                          checked = true;
-                         EXPECT_EQ(textOf(mainWindow::透明标签3), gbk("正在转换成文本..."));
-                         EXPECT_FALSE(disabledOf(mainWindow::按钮3));
+                         EXPECT_EQ(textOf(mainWindow::statusLabel), gbk("正在转换成文本..."));
+                         EXPECT_FALSE(disabledOf(mainWindow::stopButton));
                          EXPECT_TRUE(shown(&form::resultWindow));
-                         EXPECT_EQ(textOf(resultWindow::编辑框1), gbk("一\r\n"));
+                         EXPECT_EQ(textOf(resultWindow::resultText), gbk("一\r\n"));
                      }));
 
-    runProgram({drop("p.bmp"), click(mainWindow::按钮1)});
+    runProgram({drop("p.bmp"), click(mainWindow::startButton)});
 
     EXPECT_TRUE(checked);
 }
 
 TEST_F(RunControl, FlagStaysSetAfterAStoppedRunUntilTheNextStart) {
     palettePicture("p.bmp", 1, 1);
-    atDispatch(1, click(mainWindow::按钮3));
+    atDispatch(1, click(mainWindow::stopButton));
 
-    runProgram({drop("p.bmp"), click(mainWindow::按钮1),
-                call("after the stopped run", [] { EXPECT_EQ(stopRequested, 1); }), click(mainWindow::按钮1)});
+    runProgram({drop("p.bmp"), click(mainWindow::startButton),
+                call("after the stopped run", [] { EXPECT_EQ(stopRequested, 1); }), click(mainWindow::startButton)});
 
     EXPECT_THAT(seen(), ElementsAreArray(concat({stoppedRun, successfulRun("一\\r\\n")})));
     EXPECT_EQ(stopRequested, 0);
@@ -107,13 +107,13 @@ TEST_F(RunControl, FlagStaysSetAfterAStoppedRunUntilTheNextStart) {
 TEST_F(RunControl, SecondRunConvertsTheGreyCanvasAgainAndReplacesTheText) {
     registerPicture("grey.bmp", 1, 1, {rgb(119, 119, 119)});
 
-    runProgram({drop("grey.bmp"), click(mainWindow::按钮1),
-                call("after the first run", [] { EXPECT_EQ(pixelOf(mainWindow::画板1, 0, 0), rgb(118, 118, 118)); }),
-                edit(mainWindow::编辑框3, gbk("三")), click(mainWindow::按钮1)});
+    runProgram({drop("grey.bmp"), click(mainWindow::startButton),
+                call("after the first run", [] { EXPECT_EQ(pixelOf(mainWindow::pictureCanvas, 0, 0), rgb(118, 118, 118)); }),
+                edit(mainWindow::glyphBox3, gbk("三")), click(mainWindow::startButton)});
 
-    EXPECT_EQ(pixelOf(mainWindow::画板1, 0, 0), rgb(117, 117, 117));
+    EXPECT_EQ(pixelOf(mainWindow::pictureCanvas, 0, 0), rgb(117, 117, 117));
     EXPECT_THAT(seen(), ElementsAreArray(concat({successfulRun("一\\r\\n"), successfulRun("三\\r\\n")})));
-    EXPECT_EQ(textOf(resultWindow::编辑框1), gbk("三\r\n"));
+    EXPECT_EQ(textOf(resultWindow::resultText), gbk("三\r\n"));
 }
 
 // Start clicked in the outer run's first dispatch. A 1 x 1 picture: the outer
@@ -129,10 +129,10 @@ class StartDuringARun : public WorldTest, public ::testing::WithParamInterface<N
 
 TEST_P(StartDuringARun, NestsAWholeRun) {
     palettePicture("p.bmp", 1, 1);
-    atDispatch(1, click(mainWindow::按钮1));
+    atDispatch(1, click(mainWindow::startButton));
     for (const auto& [n, action] : GetParam().script) atDispatch(n, action);
 
-    runProgram({drop("p.bmp"), click(mainWindow::按钮1)});
+    runProgram({drop("p.bmp"), click(mainWindow::startButton)});
 
     EXPECT_THAT(seen(), ElementsAreArray(GetParam().seen));
 }
@@ -142,16 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Both succeed; the outer run's text, made after an edit, ends in the box.
         NestedCase{"WithoutStop",
-                   {{4, edit(mainWindow::编辑框1, gbk("外"))}},
+                   {{4, edit(mainWindow::glyphBox1, gbk("外"))}},
                    concat({{stopEnabled, greyStatus}, successfulRun("一\\r\\n"),
                            {characterStatus, loadResultWindow, resultText("外\\r\\n"), successNotice, readyStatus,
                             stopDisabled}})},
         // A Stop during the nested run ends both.
         NestedCase{"StopInTheNestedGreyPass",
-                   {{2, click(mainWindow::按钮3)}},
+                   {{2, click(mainWindow::stopButton)}},
                    concat({{stopEnabled, greyStatus}, stoppedRun, {characterStatus, failedStatus, stopDisabled}})},
         NestedCase{"StopInTheNestedCharacterPass",
-                   {{3, click(mainWindow::按钮3)}},
+                   {{3, click(mainWindow::stopButton)}},
                    concat({{stopEnabled, greyStatus}, stoppedRun, {characterStatus, failedStatus, stopDisabled}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -159,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
 // interrupted run goes on as if Stop had not been clicked.
 TEST_F(RunControl, StopThenStartInOneDispatchLetsTheInterruptedRunGoOn) {
     palettePicture("p.bmp", 1, 1);
-    atDispatch(1, click(mainWindow::按钮3));
-    atDispatch(1, click(mainWindow::按钮1));
+    atDispatch(1, click(mainWindow::stopButton));
+    atDispatch(1, click(mainWindow::startButton));
 
-    runProgram({drop("p.bmp"), click(mainWindow::按钮1)});
+    runProgram({drop("p.bmp"), click(mainWindow::startButton)});
 
     EXPECT_THAT(seen(), ElementsAreArray(concat({{stopEnabled, greyStatus}, successfulRun("一\\r\\n"),
                                                  {characterStatus, loadResultWindow, resultText("一\\r\\n"),
@@ -179,12 +179,12 @@ TEST_F(RunControl, AfterANestedRunStopIsDisabledAndOpenAndDropLoad) {
     palettePicture("b.bmp", 3, 1);
     registerPicture("white.bmp", 1, 1, {rgb(255, 255, 255)});
     answerDialog(confirm("b.bmp"));
-    atDispatch(1, click(mainWindow::按钮1));
-    atDispatch(6, click(mainWindow::按钮3));
-    atDispatch(6, click(mainWindow::按钮2));
+    atDispatch(1, click(mainWindow::startButton));
+    atDispatch(6, click(mainWindow::stopButton));
+    atDispatch(6, click(mainWindow::openPictureButton));
     atDispatch(6, drop("white.bmp"));
 
-    runProgram({drop("a.bmp"), click(mainWindow::按钮1)});
+    runProgram({drop("a.bmp"), click(mainWindow::startButton)});
 
     EXPECT_THAT(events(), ElementsAre("drop(画板1, \"a.bmp\")", "click(按钮1)", "click(按钮1)", "click(按钮3) ignored",
                                       "click(按钮2)", "drop(画板1, \"white.bmp\")"));
@@ -201,9 +201,9 @@ TEST_F(RunControl, NestingStopsAtOneHundredRuns) {
     palettePicture("p.bmp", 1, 1);
     // Run n dispatches n first, so runs 1 to 99 each start the next, and the
     // click in dispatch 100 reaches the hundredth run and is ignored.
-    for (int n = 1; n <= 100; ++n) atDispatch(n, click(mainWindow::按钮1));
+    for (int n = 1; n <= 100; ++n) atDispatch(n, click(mainWindow::startButton));
 
-    runProgram({drop("p.bmp"), click(mainWindow::按钮1)});
+    runProgram({drop("p.bmp"), click(mainWindow::startButton)});
 
     const std::vector<std::string> all = calls();
     EXPECT_EQ(count(all, greyStatus), 100);
@@ -220,7 +220,7 @@ TEST_F(RunControl, ClosingTheMainWindowMidRunEndsTheProgram) {
         palettePicture("p.bmp", 2, 1);
         atDispatch(closeAt, close(&form::mainWindow));
 
-        runProgram({drop("p.bmp"), click(mainWindow::按钮1)});
+        runProgram({drop("p.bmp"), click(mainWindow::startButton)});
 
         const std::vector<std::string> all = calls();
         EXPECT_THAT(std::vector(all.end() - 3, all.end()), ElementsAre(failedStatus, stopDisabled, "EndProgram(0)"));

@@ -10,7 +10,7 @@ namespace {
 // Palette levels 18 76 149 / 29 44 18 pick boxes 1 2 3 / 1 1 1.
 std::vector<Action> afterASuccessfulRun(std::vector<Action> then) {
     palettePicture("p.bmp", 3, 2);
-    std::vector<Action> actions{drop("p.bmp"), click(mainWindow::按钮1),
+    std::vector<Action> actions{drop("p.bmp"), click(mainWindow::startButton),
                                 call("result window open", [] { clearRecord(); })};
     for (Action& action : then) actions.push_back(std::move(action));
     return actions;
@@ -18,8 +18,8 @@ std::vector<Action> afterASuccessfulRun(std::vector<Action> then) {
 
 const host::Text runText = gbk("一生一\r\n一一一\r\n");
 
-Action save() { return click(resultWindow::按钮2); }
-Action editResult(const std::string& text) { return edit(resultWindow::编辑框1, gbk(text)); }
+Action save() { return click(resultWindow::saveButton); }
+Action editResult(const std::string& text) { return edit(resultWindow::resultText, gbk(text)); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ TEST_F(Save, FailedWriteShowsAnErrorNamingTheFile) {
                 ElementsAre(R"(WriteBytesToFile("locked.txt", 16 bytes))",
                             R"(ShowMessageBox("保存失败，无法写入文件：locked.txt", 16, "错误"))"));
     EXPECT_EQ(file("locked.txt"), (host::Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(textOf(resultWindow::编辑框1), runText);
+    EXPECT_EQ(textOf(resultWindow::resultText), runText);
 }
 
 // A save clicked during a later run saves the earlier run's text: the new text
@@ -85,8 +85,8 @@ TEST_F(Save, DuringALaterRunSavesTheEarlierText) {
     answerDialog(confirm("mid.txt"));
     atDispatch(13, save());  // the second run's first dispatch, after the first run's 12
 
-    runProgram(afterASuccessfulRun({editResult("旧"), click(mainWindow::按钮1)}));
+    runProgram(afterASuccessfulRun({editResult("旧"), click(mainWindow::startButton)}));
 
     EXPECT_EQ(file("mid.txt"), bytesOf(gbk("旧")));
-    EXPECT_EQ(textOf(resultWindow::编辑框1), runText);
+    EXPECT_EQ(textOf(resultWindow::resultText), runText);
 }

@@ -19,7 +19,7 @@ using Start = WorldTest;
 TEST_F(Start, RegistersTheDropTargetBeforeTheNoticeAndEndsRightAfterTheLoop) {
     ProgramStart();
 
-    const std::string canvasWindow = std::to_string(windowHandleOf(mainWindow::画板1));
+    const std::string canvasWindow = std::to_string(windowHandleOf(mainWindow::pictureCanvas));
     EXPECT_THAT(everything(), ElementsAre("RegisterRoutine(3)", "LoadStartWindow(mainWindow)", "RunMessageLoop(0)",
                                           "» created(mainWindow)", "GetWindowHandle(画板1)",
                                           "RegisterDropTarget(拖放对象1, " + canvasWindow + ")",
@@ -30,16 +30,16 @@ TEST_F(Start, RegistersTheDropTargetBeforeTheNoticeAndEndsRightAfterTheLoop) {
 }
 
 TEST_F(Start, StartsIdleWithStopRaisingNoClick) {
-    runProgram({click(mainWindow::按钮3)});
+    runProgram({click(mainWindow::stopButton)});
 
     EXPECT_THAT(events(), ElementsAre("click(按钮3) ignored"));
     EXPECT_EQ(stopRequested, 0);
     EXPECT_EQ(currentPicture, 0);
-    EXPECT_EQ(textOf(mainWindow::透明标签3), gbk("准备完毕..."));
-    EXPECT_TRUE(disabledOf(mainWindow::按钮3));
+    EXPECT_EQ(textOf(mainWindow::statusLabel), gbk("准备完毕..."));
+    EXPECT_TRUE(disabledOf(mainWindow::stopButton));
     EXPECT_FALSE(loaded(&form::resultWindow));
     // Box 5 holds the ideographic space (A1 A1), not an ASCII space, not empty.
-    EXPECT_THAT((std::vector{textOf(mainWindow::编辑框1), textOf(mainWindow::编辑框2), textOf(mainWindow::编辑框3),
-                             textOf(mainWindow::编辑框4), textOf(mainWindow::编辑框5)}),
+    EXPECT_THAT((std::vector{textOf(mainWindow::glyphBox1), textOf(mainWindow::glyphBox2), textOf(mainWindow::glyphBox3),
+                             textOf(mainWindow::glyphBox4), textOf(mainWindow::glyphBox5)}),
                 ElementsAre(gbk("一"), gbk("生"), gbk("一"), gbk("世"), "\xA1\xA1"));
 }

@@ -40,7 +40,7 @@ void WorldTest::runProgram(std::vector<scripted::Action> actions) {
 void WorldTest::openMainWindowWith(const host::Text& fileName) {
     host::LoadStartWindow(&form::mainWindow);
     currentPicture = host::LoadPicture(fileName);
-    host::DrawPicture(mainWindow::画板1, currentPicture, 0, 0);
+    host::DrawPicture(mainWindow::pictureCanvas, currentPicture, 0, 0);
     scripted::clearRecord();
 }
 
