@@ -1,8 +1,10 @@
 // Saving through the real save dialog and QSaveFile: exact bytes, nothing on
-// cancel, a whole replacement on a second save, the default extension, and
-// failures (read-only folder, full disk) that say so, keep the old file and
-// leave no temporary file behind.
+// cancel, a whole replacement on a second save, the default extension, a
+// writable file saved where no temporary file can be made beside it, and
+// failures (read-only file or folder, full disk) that say so, keep the old
+// file and leave no temporary file behind.
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include "harness.h"
 #include "host/dialogs.h"
@@ -45,6 +49,7 @@ QByteArray defaultGlyphArt() {
 }
 
 const char* unprivilegedVariable = "MORVANE_TEST_UNPRIVILEGED";
+const char* stickyFolderVariable = "MORVANE_TEST_STICKY_FOLDER";
 
 }  // namespace
 
@@ -62,14 +67,18 @@ private slots:
     void nameWithoutExtensionGetsDefault();
     void emptyBoxSavesEmptyFile();
     void nonGbkNameIsKept();
-    void readOnlyFolderKeepsOldFile_data();
-    void readOnlyFolderKeepsOldFile();
-    void fullDiskKeepsOldFile();
+    void unprivilegedSaves_data();
+    void unprivilegedSaves();
+    void fullDisk_data();
+    void fullDisk();
     void unwritableTargetsFail_data();
     void unwritableTargetsFail();
 
 private:
     void save(const QByteArray& text);
+    void runAsNobody(QProcessEnvironment environment);
+    // Only the dialog's question before replacing a file may have been asked.
+    bool shownError() const;
     void checkFailedSave(const QString& folder, const QString& path, const QStringList& before,
                          const QByteArray& oldContents);
 
@@ -127,12 +136,17 @@ void SaveTest::secondSaveReplacesWholeFile() {
     const QString path = folder + u"/twice.txt"_qs;
     answerer.chooseFile(path);
     save(defaultGlyphArt());
+    // A second name for the first file: where a temporary file can be made,
+    // the file is replaced as a whole, never written over.
+    const QString firstFile = folder + u"/first"_qs;
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(firstFile).constData()) == 0);
     // The dialog asks before replacing; the answerer confirms.
     answerer.chooseFile(path);
     save(QByteArray("\xD2\xBB\r\n"));
 
     QCOMPARE(contents(path), QByteArray("\xD2\xBB\r\n"));
-    QCOMPARE(entries(folder), QStringList{u"twice.txt"_qs});
+    QCOMPARE(contents(firstFile), defaultGlyphArt());
+    QCOMPARE(entries(folder), (QStringList{u"first"_qs, u"twice.txt"_qs}));
     QCOMPARE(answerer.messageBoxes.size(), std::size_t{1});
     QVERIFY(answerer.messageBoxes.front().text.contains(u"twice.txt"_qs));
 }
@@ -160,6 +174,11 @@ void SaveTest::nonGbkNameIsKept() {
     QCOMPARE(entries(folder), QStringList{name});
 }
 
+bool SaveTest::shownError() const {
+    return std::any_of(answerer.messageBoxes.begin(), answerer.messageBoxes.end(),
+                       [](const harness::SeenMessageBox& box) { return box.icon == QMessageBox::Critical; });
+}
+
 void SaveTest::checkFailedSave(const QString& where, const QString& path, const QStringList& before,
                                const QByteArray& oldContents) {
     QCOMPARE(entries(where), before);
@@ -171,58 +190,117 @@ void SaveTest::checkFailedSave(const QString& where, const QString& path, const 
     QCOMPARE(error.text, u"保存失败，无法写入文件："_qs + path);
 }
 
-void SaveTest::readOnlyFolderKeepsOldFile_data() {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("over an existing file") << u"old.txt"_qs;
-    QTest::newRow("a new file") << u"new.txt"_qs;
+void SaveTest::unprivilegedSaves_data() {
+    QTest::addColumn<QString>("folderKind");  // read-only, writable, or sticky: root's world-writable folder
+    QTest::addColumn<QByteArray>("oldContents");  // empty: no file there yet
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<bool>("saved");
+
+    const QByteArray longer = QByteArray("old contents, longer than the new text; ").repeated(3);
+    QTest::newRow("writable file in a read-only folder") << u"read-only"_qs << longer << true << true;
+    QTest::newRow("shorter writable file in a read-only folder") << u"read-only"_qs << QByteArray("old") << true << true;
+    QTest::newRow("read-only file in a read-only folder") << u"read-only"_qs << longer << false << false;
+    QTest::newRow("new file in a read-only folder") << u"read-only"_qs << QByteArray() << true << false;
+    QTest::newRow("read-only file in a writable folder") << u"writable"_qs << longer << false << false;
+    // Root's file there may be written but not replaced by anyone else.
+    QTest::newRow("root's writable file in a sticky folder") << u"sticky"_qs << longer << true << true;
 }
 
-void SaveTest::readOnlyFolderKeepsOldFile() {
+// Root may write anywhere, so when the tests run as root each case runs again
+// in a child process as nobody.
+void SaveTest::unprivilegedSaves() {
+    QFETCH(QString, folderKind);
+    QFETCH(QByteArray, oldContents);
+    QFETCH(bool, fileWritable);
+    QFETCH(bool, saved);
+
     if (::geteuid() == 0) {
-        // Root writes into any folder, so the case runs again as nobody.
         if (qEnvironmentVariableIsSet(unprivilegedVariable)) QSKIP("could not drop root privileges");
-        QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(unprivilegedVariable), u"1"_qs);
-        environment.insert(u"HOME"_qs, QDir::tempPath());
-        environment.remove(u"XDG_RUNTIME_DIR"_qs);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(u"setpriv"_qs, {u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs,
-                                     QCoreApplication::applicationFilePath(),
-                                     u"readOnlyFolderKeepsOldFile:"_qs + QString::fromUtf8(QTest::currentDataTag())});
-        if (!child.waitForStarted()) QSKIP("setpriv is not available to drop root privileges");
-        const bool finished = child.waitForFinished(120000);
-        if (!finished) child.kill(), child.waitForFinished();
-        const QByteArray output = child.readAll();
-        QVERIFY2(finished, output.constData());
-        if (output.contains("Permission denied") && child.exitCode() != 0 && !output.contains("FAIL!"))
-            QSKIP("the test program cannot run as nobody here");
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        const QByteArray passed = "PASS   : SaveTest::readOnlyFolderKeepsOldFile(" + QByteArray(QTest::currentDataTag()) + ')';
-        QVERIFY2(output.contains(passed), output.constData());
+        QTemporaryDir shared;
+        if (folderKind == u"sticky"_qs) {
+            QVERIFY(shared.isValid());
+            const QString sticky = shared.filePath(u"sticky"_qs);
+            QVERIFY(QDir().mkpath(sticky));
+            QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(sticky).constData(), 01777) == 0);
+            QVERIFY(writeFile(sticky + u"/old.txt"_qs, oldContents));
+            QVERIFY(::chmod(QFile::encodeName(sticky + u"/old.txt"_qs).constData(), 0666) == 0);
+            environment.insert(QString::fromLatin1(stickyFolderVariable), sticky);
+        }
+        runAsNobody(environment);
         return;
     }
 
-    QFETCH(QString, name);
-    QVERIFY(writeFile(folder + u"/old.txt"_qs, "old contents"));
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    const QString path = folder + u'/' + name;
-    const QStringList before = entries(folder);
+    const QString where = folderKind == u"sticky"_qs ? qEnvironmentVariable(stickyFolderVariable) : folder;
+    if (where.isEmpty()) QSKIP("the sticky folder is made by root");
+    const QString path = where + u"/old.txt"_qs;
+    if (folderKind != u"sticky"_qs && !oldContents.isEmpty()) {
+        QVERIFY(writeFile(path, oldContents));
+        QVERIFY(QFile::setPermissions(path, fileWritable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner));
+    }
+    if (folderKind == u"read-only"_qs) QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QStringList before = entries(where);
 
     answerer.chooseFile(path);
     save(defaultGlyphArt());
-    const QStringList after = entries(folder);
+    const QStringList after = entries(where);
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QCOMPARE(after, before);
-    checkFailedSave(folder, path, before, "old contents");
+    if (saved) {
+        QCOMPARE(contents(path), defaultGlyphArt());
+        QVERIFY(!shownError());
+    } else {
+        checkFailedSave(where, path, before, oldContents);
+    }
 }
 
-void SaveTest::fullDiskKeepsOldFile() {
+// Runs the current case again as nobody and passes on its outcome.
+void SaveTest::runAsNobody(QProcessEnvironment environment) {
+    QProcess child;
+    environment.insert(QString::fromLatin1(unprivilegedVariable), u"1"_qs);
+    environment.insert(u"HOME"_qs, QDir::tempPath());
+    environment.remove(u"XDG_RUNTIME_DIR"_qs);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QString testCase =
+        QString::fromLatin1(QTest::currentTestFunction()) + u':' + QString::fromUtf8(QTest::currentDataTag());
+    child.start(u"setpriv"_qs, {u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs,
+                                 QCoreApplication::applicationFilePath(), testCase});
+    if (!child.waitForStarted()) QSKIP("setpriv is not available to drop root privileges");
+    const bool finished = child.waitForFinished(120000);
+    if (!finished) child.kill(), child.waitForFinished();
+    const QByteArray output = child.readAll();
+    QVERIFY2(finished, output.constData());
+    if (output.contains("Permission denied") && child.exitCode() != 0 && !output.contains("FAIL!"))
+        QSKIP("the test program cannot run as nobody here");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    const QByteArray passed = "PASS   : SaveTest::" + QByteArray(QTest::currentTestFunction()) + '(' +
+                              QByteArray(QTest::currentDataTag()) + ')';
+    QVERIFY2(output.contains(passed), output.constData());
+}
+
+void SaveTest::fullDisk_data() {
+    QTest::addColumn<QByteArray>("options");  // of the small file system
+    QTest::addColumn<int>("textSize");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("no room for the new text") << QByteArray("size=16k") << 256 * 1024 << false;
+    // Its only inode left is the file's: no temporary file can be made beside it.
+    QTest::newRow("no inode for a temporary file, no room for the new text")
+        << QByteArray("size=16k,nr_inodes=2") << 256 * 1024 << false;
+    QTest::newRow("no inode for a temporary file, room for the new text")
+        << QByteArray("size=16k,nr_inodes=2") << 3 * 1024 << true;
+}
+
+void SaveTest::fullDisk() {
+    QFETCH(QByteArray, options);
+    QFETCH(int, textSize);
+    QFETCH(bool, saved);
+
     // A small file system of its own, filled by the save.
     QVERIFY(QDir().mkpath(folder + u"/disk"_qs));
     const QByteArray disk = QFile::encodeName(folder + u"/disk"_qs);
-    if (::mount("tmpfs", disk.constData(), "tmpfs", 0, "size=16k") != 0)
+    if (::mount("tmpfs", disk.constData(), "tmpfs", 0, options.constData()) != 0)
         QSKIP("cannot mount a small tmpfs here (needs root in a namespace that allows mounts)");
     struct Unmount {
         QByteArray path;
@@ -234,11 +312,17 @@ void SaveTest::fullDiskKeepsOldFile() {
     QVERIFY(writeFile(path, "old contents"));
     const QStringList before = entries(where);
 
-    QByteArray large;
-    while (large.size() < 256 * 1024) large += defaultGlyphArt();
+    QByteArray text;
+    while (text.size() < textSize) text += defaultGlyphArt();
     answerer.chooseFile(path);
-    save(large);
-    checkFailedSave(where, path, before, "old contents");
+    save(text);
+    if (saved) {
+        QCOMPARE(entries(where), before);
+        QCOMPARE(contents(path), text);
+        QVERIFY(!shownError());
+    } else {
+        checkFailedSave(where, path, before, "old contents");
+    }
 }
 
 void SaveTest::unwritableTargetsFail_data() {
