@@ -178,11 +178,18 @@ DropRelay::DropRelay(Control dropTarget, QWidget* widget) : QObject(widget), dro
 
 namespace {
 
+// The dropped local files whose names the event's text can carry. The names
+// are joined by CR LF there, so a name holding CR or LF would be read as other
+// names (a dropped "p/crlf\r\nname.jpg" as "p/crlf"): such a file is left
+// out, as if it had not been dropped.
 QStringList localFiles(const QMimeData* data) {
     QStringList files;
     if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files.append(QDir::toNativeSeparators(url.toLocalFile()));
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString file = QDir::toNativeSeparators(url.toLocalFile());
+        if (!file.contains(u'\r') && !file.contains(u'\n')) files.append(file);
+    }
     return files;
 }
 

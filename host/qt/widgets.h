@@ -80,7 +80,8 @@ private:
 };
 
 // Makes one widget accept drops of local files and raises the drop target's
-// files-dropped event with their names, CR LF between them.
+// files-dropped event with their names, CR LF between them. Files whose names
+// hold CR or LF are left out; a drop of only such files raises nothing.
 class DropRelay : public QObject {
     Q_OBJECT
 

@@ -49,6 +49,8 @@ private slots:
     void dropElsewhereRaisesNothing();
     void dropOfNonFilesRaisesNothing();
     void dropKeepsOnlyLocalFiles();
+    void dropLeavesOutNamesWithLineBreaks_data();
+    void dropLeavesOutNamesWithLineBreaks();
     void messageBoxStyles_data();
     void messageBoxStyles();
     void canvasWidthDownToZero_data();
@@ -314,6 +316,37 @@ void MainWindowTest::dropKeepsOnlyLocalFiles() {
     const QString picture = harness::writePicture(folder.path(), u"local.bmp"_qs, 7, 1, qRgb(5, 6, 7));
     QVERIFY(harness::drop(main, {20, 20}, {QUrl(u"https://example.org/first.bmp"_qs), QUrl::fromLocalFile(picture)}));
     QCOMPARE(host::GetPictureWidth(mainWindow::pictureCanvas, currentPicture), 7);
+}
+
+void MainWindowTest::dropLeavesOutNamesWithLineBreaks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("decoy");  // the name a reader of the CR LF separated text would see
+    QTest::newRow("CR LF") << u"crlf\r\nname.bmp"_qs << u"crlf"_qs;
+    QTest::newRow("LF") << u"lf\nname.bmp"_qs << u"lf"_qs;
+    QTest::newRow("CR") << u"cr\rname.bmp"_qs << u"cr"_qs;
+}
+
+void MainWindowTest::dropLeavesOutNamesWithLineBreaks() {
+    QFETCH(QString, name);
+    QFETCH(QString, decoy);
+    const QString odd = harness::writePicture(folder.path(), name, 3, 3, qRgb(200, 0, 0));
+    const QString lookalike = harness::writePicture(folder.path(), decoy, 4, 4, qRgb(0, 200, 0));
+    const QString next = harness::writePicture(folder.path(), u"after-"_qs + decoy + u".bmp"_qs, 6, 1, qRgb(0, 0, 200));
+    QVERIFY(!odd.isEmpty() && !lookalike.isEmpty() && !next.isEmpty());
+    const host::PictureHandle before = currentPicture;
+
+    // Alone, the file is left out and the drop raises nothing: neither the
+    // file nor its look-alike loads.
+    const bool taken = harness::drop(main, {20, 20}, {QUrl::fromLocalFile(odd)});
+    QVERIFY2(currentPicture == before || host::GetPictureWidth(mainWindow::pictureCanvas, currentPicture) != 4,
+             "the look-alike was loaded");
+    QCOMPARE(currentPicture, before);
+    QVERIFY(!taken);
+
+    // First of two, the drop acts as if only the second had been dropped.
+    QVERIFY(harness::drop(main, {20, 20}, {QUrl::fromLocalFile(odd), QUrl::fromLocalFile(next)}));
+    QCOMPARE(host::GetPictureWidth(mainWindow::pictureCanvas, currentPicture), 6);
+    QCOMPARE(host::GetPixel(mainWindow::pictureCanvas, 0, 0), host::ComposeColour(0, 0, 200));
 }
 
 void MainWindowTest::messageBoxStyles_data() {
