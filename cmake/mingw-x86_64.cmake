@@ -11,3 +11,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# ctest and gtest_discover_tests run the built Windows programs under wine,
+# each build tree in its own wine prefix.
+get_filename_component(MORVANE_WINE_RUNNER "${CMAKE_CURRENT_LIST_DIR}/../tests/wine/run.sh" ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${MORVANE_WINE_RUNNER}")

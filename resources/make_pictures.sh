@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Remakes the two pictures that the windows carry: background.jpg, the soft
 # dotted-paper background both windows show behind their controls, and
-# icon.png, the 32 x 32 window icon (a small picture with the character 字).
+# icon.png, the 32 x 32 window icon (a small picture with the character 字),
+# and icon.ico, the same picture as the Windows build's icon resource (one
+# 32 x 32 image, 24-bit colour, written by make_icon.py).
 # The build does not run this; the pictures it makes are kept in the
-# repository. Needs ImageMagick and the WenQuanYi Micro Hei font.
+# repository. Needs ImageMagick, the WenQuanYi Micro Hei font and python3.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,4 +49,7 @@ convert -size 32x32 'xc:#fdfcf8' \
     -strip -depth 8 -type TrueColor -define png:color-type=2 -define png:exclude-chunks=date,time \
     "$here/icon.png"
 
+python3 "$here/make_icon.py" "$here/icon.png" "$here/icon.ico"
+
 identify "$here/background.jpg" "$here/icon.png"
+if command -v icotool >/dev/null; then icotool -l "$here/icon.ico"; fi

@@ -5,11 +5,8 @@
 #include <limits>
 
 #include "host/conversions.h"
+#include "host/floating_point.h"
 #include "support.h"
-
-#if defined(__i386__) || defined(__x86_64__)
-#include <fpu_control.h>
-#endif
 
 using ::testing::ElementsAre;
 
@@ -27,14 +24,13 @@ int level(int r, int g, int b, int byte3 = 0) {
     return GreyLevel(bytes);
 }
 
-// The x87 additions below need the 64-bit significand and rounding to nearest.
-void useExtendedPrecision() {
-#if defined(__i386__) || defined(__x86_64__)
-    fpu_control_t word;
-    _FPU_GETCW(word);
-    word = (word & ~(_FPU_EXTENDED | _FPU_RC_ZERO)) | _FPU_EXTENDED | _FPU_RC_NEAREST;
-    _FPU_SETCW(word);
-#endif
+// a + b rounded to a double. Where double arithmetic runs on the x87 unit
+// (32-bit x86) the sum keeps the wider significand until it is stored; the
+// store to memory rounds it. Products and sums here need fewer than 64 bits,
+// so that is the one rounding the plain double evaluation makes.
+double doubleSum(double a, double b) {
+    volatile double sum = a + b;
+    return sum;
 }
 
 }  // namespace
@@ -46,7 +42,9 @@ void useExtendedPrecision() {
 // to them.
 TEST(GreyLevel, MatchesTheExactEvaluationForEveryColour) {
     if constexpr (!extendedLongDouble) GTEST_SKIP() << "long double is not the x87 extended format here";
-    useExtendedPrecision();
+    // The x87 additions below need the 64-bit significand and rounding to
+    // nearest, which the program's own set-up selects on every platform.
+    host::ResetFloatingPointUnit();
 
     std::array<double, 256> red{}, green{}, blue{};
     for (int c = 0; c < 256; ++c) {
@@ -59,7 +57,7 @@ TEST(GreyLevel, MatchesTheExactEvaluationForEveryColour) {
     for (int r = 0; r < 256; ++r)
         for (int g = 0; g < 256; ++g) {
             const long double redGreen = static_cast<long double>(red[r]) + green[g];
-            const double plainRedGreen = red[r] + green[g];
+            const double plainRedGreen = doubleSum(red[r], green[g]);
             for (int b = 0; b < 256; ++b) {
                 const long double sum = redGreen + blue[b];
                 const auto expected = static_cast<int>(static_cast<std::int64_t>(static_cast<double>(sum)));
@@ -67,7 +65,7 @@ TEST(GreyLevel, MatchesTheExactEvaluationForEveryColour) {
                 if (actual != expected && ++mismatches <= 5)
                     ADD_FAILURE() << "(" << r << ", " << g << ", " << b << "): " << actual << ", expected " << expected;
 
-                const auto plain = static_cast<int>(plainRedGreen + blue[b]);
+                const auto plain = static_cast<int>(doubleSum(plainRedGreen, blue[b]));
                 plainHigher += plain == actual + 1;
                 plainLower += plain == actual - 1;
                 // Levels one apart lie on two sides of a threshold when the higher one is it.
