@@ -1,0 +1,348 @@
+// The controls' faces where the stock ones do not behave as the forms need:
+// the interface font, texts in and out of the boxes, labels that fit their
+// text into their small form boxes over the window's background picture, and
+// the wheel over a text box turned into the program's event.
+#include "host/win32/backend.h"  // windows.h comes before the other system headers
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <string>
+
+#include "host/win32/form_state.h"
+#include "host/win32/resource.h"
+
+namespace host::win32 {
+
+namespace {
+
+// --- fonts --------------------------------------------------------------------
+
+struct FontFace {
+    std::wstring name;
+    BYTE charSet;
+};
+
+int CALLBACK noteFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// The forms' texts are Chinese: the first of the usual Chinese interface faces
+// that the system has, else whatever face the font mapper offers for the
+// Chinese character set (under Wine, a CJK font of the host system).
+const FontFace& interfaceFace() {
+    static const FontFace face = [] {
+        const HDC screen = GetDC(nullptr);
+        FontFace chosen{L"", GB2312_CHARSET};
+        for (const wchar_t* name : {L"Microsoft YaHei", L"SimSun"}) {
+            LOGFONTW wanted{};
+            wanted.lfCharSet = DEFAULT_CHARSET;
+            lstrcpynW(wanted.lfFaceName, name, LF_FACESIZE);
+            bool found = false;
+            EnumFontFamiliesExW(screen, &wanted, noteFound, reinterpret_cast<LPARAM>(&found), 0);
+            if (found) {
+                chosen = FontFace{name, DEFAULT_CHARSET};
+                break;
+            }
+        }
+        ReleaseDC(nullptr, screen);
+        return chosen;
+    }();
+    return face;
+}
+
+int pixelsOf(std::int32_t points) {
+    static const int dpi = [] {
+        const HDC screen = GetDC(nullptr);
+        const int value = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return value > 0 ? value : 96;
+    }();
+    return MulDiv(points, dpi, 72);
+}
+
+HFONT fontOfPixels(int pixels) {
+    LOGFONTW font{};
+    font.lfHeight = -pixels;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = interfaceFace().charSet;
+    font.lfQuality = DEFAULT_QUALITY;
+    lstrcpynW(font.lfFaceName, interfaceFace().name.c_str(), LF_FACESIZE);
+    return CreateFontIndirectW(&font);
+}
+
+// What is drawn stays within sizes a font can have; the value stays the program's.
+std::int32_t drawnPoints(std::int32_t points) { return std::clamp<std::int32_t>(points, 1, 400); }
+
+// --- the background picture ---------------------------------------------------
+
+// Both forms name the same picture; it is embedded once and decoded once.
+HBITMAP backgroundPicture() {
+    static const HBITMAP picture = []() -> HBITMAP {
+        const HRSRC resource = FindResourceW(instance(), MAKEINTRESOURCEW(MORVANE_BACKGROUND), MAKEINTRESOURCEW(10));
+        const HGLOBAL loaded = resource ? LoadResource(instance(), resource) : nullptr;
+        const void* data = loaded ? LockResource(loaded) : nullptr;
+        return data ? decodeBitmap(data, SizeofResource(instance(), resource)) : nullptr;
+    }();
+    return picture;
+}
+
+// --- labels -------------------------------------------------------------------
+
+constexpr UINT labelFormat = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+
+std::wstring textOf(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(std::max(GetWindowTextLengthW(hwnd), 0)), L'\0');
+    if (!text.empty()) text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()) + 1)));
+    return text;
+}
+
+void paintLabel(HWND hwnd) {
+    PAINTSTRUCT paint;
+    const HDC screen = BeginPaint(hwnd, &paint);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    // Drawn off screen, background and text together, so the text never
+    // flickers as it changes during a run.
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP buffer = CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+    const HGDIOBJ oldBitmap = SelectObject(dc, buffer);
+
+    POINT origin{0, 0};
+    MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
+    paintBackground(dc, client, origin);
+
+    const ControlState* label = controlOfHwnd(hwnd);
+    const HGDIOBJ oldFont = SelectObject(dc, label && label->font ? label->font : defaultFont());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    const std::wstring text = textOf(hwnd);
+    RECT area = client;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, labelFormat);
+    SelectObject(dc, oldFont);
+
+    BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(buffer);
+    DeleteDC(dc);
+    EndPaint(hwnd, &paint);
+}
+
+LRESULT CALLBACK labelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // painted with the text
+    case WM_PAINT:
+        paintLabel(hwnd);
+        return 0;
+    case WM_GETFONT: {
+        const ControlState* label = controlOfHwnd(hwnd);
+        return reinterpret_cast<LRESULT>(label && label->font ? label->font : defaultFont());
+    }
+    case WM_SETFONT:
+        return 0;  // the label picks its own size
+    case WM_SETTEXT: {
+        const LRESULT result = DefWindowProcW(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return result;
+    }
+    case WM_SIZE:
+        if (ControlState* label = controlOfHwnd(hwnd)) fitLabel(*label);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+// --- the wheel ----------------------------------------------------------------
+
+// Set while a box handles a wheel turn: a turn that the box passes on to its
+// window must not come back to it.
+bool inWheel = false;
+
+LRESULT CALLBACK wheelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, wheelProc, id);
+    ControlState* box = message == WM_MOUSEWHEEL && !inWheel ? controlOfHwnd(hwnd) : nullptr;
+    if (!box) return DefSubclassProc(hwnd, message, wParam, lParam);
+
+    const std::int32_t keyState = keyStateOf(wParam);
+    const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    // Whole notches of 120; a turn back starts afresh rather than paying off a remainder.
+    if ((delta > 0 && box->pendingWheel < 0) || (delta < 0 && box->pendingWheel > 0)) box->pendingWheel = 0;
+    box->pendingWheel += delta;
+    const int notches = box->pendingWheel / WHEEL_DELTA;
+    box->pendingWheel -= notches * WHEEL_DELTA;
+
+    inWheel = true;
+    if (notches != 0) wheelScrolled(box->control, notches, keyState);
+    // Ctrl alone belongs to the program; any other key state keeps the box's
+    // own scrolling.
+    const LRESULT result = keyState == 1 ? 0 : DefSubclassProc(hwnd, message, wParam, lParam);
+    inWheel = false;
+    return result;
+}
+
+}  // namespace
+
+HFONT makeFont(std::int32_t points) { return fontOfPixels(pixelsOf(drawnPoints(points))); }
+
+HFONT defaultFont() {
+    static const HFONT font = makeFont(formPointSize);
+    return font;
+}
+
+void applyFontSize(ControlState& control, std::int32_t points) {
+    if (!control.hwnd) return;
+    const ControlClass kind = control.control.data().controlClass;
+    if (kind == ControlClass::TransparentLabel) {
+        fitLabel(control);
+        return;
+    }
+    if (kind == ControlClass::Canvas) return;
+    const HFONT font = drawnPoints(points) == formPointSize ? nullptr : makeFont(points);
+    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : defaultFont()), TRUE);
+    if (control.font) DeleteObject(control.font);
+    control.font = font;
+    // A new font resets an edit box's margins to the font's own, which for
+    // Chinese faces leave no room in the 24-pixel glyph boxes.
+    if (kind == ControlClass::EditBox) SendMessageW(control.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(2, 2));
+}
+
+std::wstring withCrLf(std::wstring_view text) {
+    std::wstring result;
+    result.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r' || c == L'\n') {
+            result += L"\r\n";
+            if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+void showText(ControlState& control, const Text& text) {
+    if (!control.hwnd) return;
+    const ControlData& data = control.control.data();
+    switch (data.controlClass) {
+    case ControlClass::TransparentLabel:
+        SetWindowTextW(control.hwnd, withCrLf(fromGbk(text)).c_str());
+        fitLabel(control);
+        break;
+    case ControlClass::EditBox:
+        SetWindowTextW(control.hwnd, (data.multiLine ? withCrLf(fromGbk(text)) : fromGbk(text)).c_str());
+        break;
+    case ControlClass::Button:
+        SetWindowTextW(control.hwnd, fromGbk(text).c_str());
+        break;
+    default:
+        break;
+    }
+}
+
+Text windowText(const ControlState& control) {
+    if (!control.hwnd || control.control.data().controlClass != ControlClass::EditBox) return {};
+    const std::wstring text = textOf(control.hwnd);
+    return toGbk(control.control.data().multiLine ? withCrLf(text) : text);
+}
+
+const wchar_t* labelClass() {
+    static const wchar_t* name = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = labelProc;
+        windowClass.hInstance = instance();
+        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        windowClass.lpszClassName = L"MorvaneLabel";
+        RegisterClassExW(&windowClass);
+        return L"MorvaneLabel";
+    }();
+    return name;
+}
+
+void fitLabel(ControlState& label) {
+    if (!label.hwnd) return;
+    // The form boxes are small: the font shrinks below its size until the
+    // wrapped text fits the box, if it can.
+    constexpr int smallestPixels = 6;
+    const int largestPixels = pixelsOf(drawnPoints(label.fontSize));
+    const std::wstring text = textOf(label.hwnd);
+    const HDC dc = GetDC(label.hwnd);
+    HFONT chosen = nullptr;
+    for (int pixels = largestPixels;; --pixels) {
+        const HFONT font = fontOfPixels(pixels);
+        const HGDIOBJ old = SelectObject(dc, font);
+        RECT needed{0, 0, label.width, label.height};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, labelFormat | DT_CALCRECT);
+        SelectObject(dc, old);
+        if ((needed.right <= label.width && needed.bottom <= label.height) || pixels <= smallestPixels) {
+            chosen = font;
+            break;
+        }
+        DeleteObject(font);
+    }
+    ReleaseDC(label.hwnd, dc);
+    if (label.font) DeleteObject(label.font);
+    label.font = chosen;
+    InvalidateRect(label.hwnd, nullptr, FALSE);
+}
+
+void paintBackground(HDC dc, const RECT& area, POINT origin) {
+    const HBITMAP picture = backgroundPicture();
+    BITMAP size{};
+    if (!picture || !GetObjectW(picture, sizeof size, &size)) {
+        FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+        return;
+    }
+    // The picture at its own size from the client area's top-left; beyond it,
+    // the dialog colour.
+    const RECT covered{-origin.x, -origin.y, size.bmWidth - origin.x, size.bmHeight - origin.y};
+    RECT drawn;
+    if (IntersectRect(&drawn, &area, &covered)) {
+        const HDC source = CreateCompatibleDC(dc);
+        const HGDIOBJ old = SelectObject(source, picture);
+        BitBlt(dc, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top, source,
+               drawn.left + origin.x, drawn.top + origin.y, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+    if (!EqualRect(&drawn, &area)) {
+        const int saved = SaveDC(dc);
+        ExcludeClipRect(dc, covered.left, covered.top, covered.right, covered.bottom);
+        FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+        RestoreDC(dc, saved);
+    }
+}
+
+void relayWheel(ControlState& box) {
+    if (box.hwnd) SetWindowSubclass(box.hwnd, wheelProc, 1, 0);
+}
+
+bool forwardWheel(HWND form, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // The wheel goes to the control with the focus, and from there to its
+    // window; a turn over a wheel-bound box belongs to that box, as the
+    // pointer says.
+    if (inWheel) return false;
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const HWND under = WindowFromPoint(at);
+    const ControlState* box = controlOfHwnd(under);
+    if (!box || GetParent(under) != form || !std::holds_alternative<WheelHandler>(box->handler)) return false;
+    *result = SendMessageW(under, WM_MOUSEWHEEL, wParam, lParam);
+    return true;
+}
+
+std::int32_t keyStateOf(WPARAM mouseKeys) {
+    const WORD keys = GET_KEYSTATE_WPARAM(mouseKeys);
+    std::int32_t state = 0;
+    if (keys & MK_CONTROL) state |= 1;
+    if (keys & MK_SHIFT) state |= 2;
+    if (GetKeyState(VK_MENU) < 0) state |= 4;
+    if (GetKeyState(VK_LWIN) < 0 || GetKeyState(VK_RWIN) < 0) state |= 8;
+    return state;
+}
+
+}  // namespace host::win32
