@@ -1,0 +1,147 @@
+#include "host/file_output.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <utility>
+
+#include "host/win32/backend.h"
+
+namespace host {
+
+namespace {
+
+// Closes the handle it holds when it goes.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle(handle) {}
+    Handle(Handle&& other) noexcept : handle(std::exchange(other.handle, INVALID_HANDLE_VALUE)) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+
+    HANDLE get() const { return handle; }
+    bool valid() const { return handle != INVALID_HANDLE_VALUE; }
+    bool close() {
+        const bool closed = !valid() || CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE handle;
+};
+
+std::wstring fullPath(const std::wstring& name) {
+    const DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return {};
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(name.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return {};
+    full.resize(written);
+    return full;
+}
+
+bool writeAll(HANDLE file, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        bytes = bytes.subspan(written);
+    }
+    return true;
+}
+
+bool setSize(HANDLE file, long long size) {
+    LARGE_INTEGER at{};
+    at.QuadPart = size;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// A new, empty, hidden file in `folder` under a name no other file has; the
+// error of the last attempt when none could be made.
+Handle createTemporary(const std::wstring& folder, std::wstring& name, DWORD& error) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t unique[32];
+        std::swprintf(unique, std::size(unique), L"~mv%04lx%04x.tmp", GetCurrentProcessId() & 0xFFFF,
+                      (++counter + GetTickCount()) & 0xFFFF);
+        name = folder + unique;
+        Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (file.valid()) return file;
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    return Handle(INVALID_HANDLE_VALUE);
+}
+
+// Writes over an existing file in place, for where no temporary file can take
+// its place although the file itself may be written: a folder that refuses new
+// files, or one where the user may write the file but not replace it. Room for
+// the new bytes is reserved before the first old byte is overwritten, so a
+// full disk fails while the old contents are still whole; after that only an
+// I/O error can leave the file half written.
+bool writeInPlace(const std::wstring& name, std::span<const std::uint8_t> bytes) {
+    Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
+    LARGE_INTEGER oldSize{};
+    if (!GetFileSizeEx(file.get(), &oldSize)) return false;
+    const auto newSize = static_cast<long long>(bytes.size());
+
+    if (newSize > oldSize.QuadPart) {
+        FILE_ALLOCATION_INFO room{};
+        room.AllocationSize.QuadPart = newSize;
+        if (!SetFileInformationByHandle(file.get(), FileAllocationInfo, &room, sizeof room)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return false;
+        }
+        if (!setSize(file.get(), newSize)) {
+            setSize(file.get(), oldSize.QuadPart);
+            return false;
+        }
+    }
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) && writeAll(file.get(), bytes) &&
+           setSize(file.get(), newSize) && FlushFileBuffers(file.get()) && file.close();
+}
+
+}  // namespace
+
+// The bytes go to a temporary file beside the target, which takes the
+// target's place only once every byte is on disk; on any failure the
+// temporary file is removed, so the old file stays as it was. Only where that
+// replace cannot happen at all is an existing file written in place.
+bool WriteBytesToFile(const Text& fileName, std::span<const std::uint8_t> bytes) {
+    const std::wstring name = win32::fromGbk(fileName);
+    if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
+    const std::wstring target = fullPath(name);
+    const std::size_t slash = target.find_last_of(L"\\/");
+    // Devices (CON, NUL, COM1, also as "C:\x\nul.txt") come back in "\\.\": no file to save to.
+    if (slash == std::wstring::npos || target.starts_with(L"\\\\.\\")) return false;
+
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
+
+    std::wstring temporary;
+    DWORD error = 0;
+    Handle file = createTemporary(target.substr(0, slash + 1), temporary, error);
+    if (!file.valid()) return error == ERROR_ACCESS_DENIED && exists && writeInPlace(target, bytes);
+
+    bool written = writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
+    written = file.close() && written;
+    // The file keeps the old one's attributes, or a new file's, not the temporary's hidden flag.
+    constexpr DWORD carried =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD keep = exists ? attributes & carried : FILE_ATTRIBUTE_ARCHIVE;
+    written = written && SetFileAttributesW(temporary.c_str(), keep ? keep : FILE_ATTRIBUTE_NORMAL);
+    if (written &&
+        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD moveError = GetLastError();
+    DeleteFileW(temporary.c_str());
+    // Every byte reached the temporary file, but it may not take the old file's place.
+    return written && moveError == ERROR_ACCESS_DENIED && exists && writeInPlace(target, bytes);
+}
+
+}  // namespace host
