@@ -1,0 +1,163 @@
+// File output on the Win32 backend: the file holds exactly the bytes given,
+// is replaced whole, and a failed write leaves the old file and no temporary
+// file behind.
+
+#include <gtest/gtest.h>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/file_output.h"
+#include "host/win32/backend.h"
+#include "temp_folder.h"
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::optional<std::string> contents(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool put(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = bytes.empty() ||
+                    (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                     written == bytes.size());
+    return CloseHandle(file) && ok;
+}
+
+bool write(const std::wstring& path, const std::string& bytes) {
+    const std::vector<std::uint8_t> data = bytesOf(bytes);
+    return host::WriteBytesToFile(host::win32::toGbk(path), data);
+}
+
+class FileOutput : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.valid()); }
+    TempFolder folder;
+};
+
+TEST_F(FileOutput, WritesExactlyTheBytes) {
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    all += "\xD2\xBB\xC9\xFA\r\n";
+    const std::wstring target = folder / L"result.txt";
+    ASSERT_TRUE(write(target, all));
+    EXPECT_EQ(contents(target), all);
+    // Only the file itself is left, and it is not hidden like the temporary file it was.
+    EXPECT_EQ(TempFolder::listing(folder.path()), L"result.txt");
+    EXPECT_FALSE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+    // Saving again with a shorter text leaves only that text.
+    ASSERT_TRUE(write(target, "short"));
+    EXPECT_EQ(contents(target), "short");
+
+    // No bytes at all: an empty file.
+    ASSERT_TRUE(write(target, ""));
+    EXPECT_EQ(contents(target), "");
+    const std::wstring fresh = folder / L"empty.txt";
+    ASSERT_TRUE(write(fresh, ""));
+    EXPECT_EQ(contents(fresh), "");
+    EXPECT_EQ(TempFolder::listing(folder.path()), L"empty.txt result.txt");
+}
+
+// The name reaches the file system as a wide string.
+TEST_F(FileOutput, ChineseFileName) {
+    const std::wstring target = folder / L"\u7ed3\u679c.txt";  // 结果.txt
+    const host::Text name = host::win32::toGbk(target);
+    ASSERT_NE(name.find("\xBD\xE1\xB9\xFB"), host::Text::npos);
+    const std::vector<std::uint8_t> data = bytesOf("\xD2\xBB\r\n");
+    ASSERT_TRUE(host::WriteBytesToFile(name, data));
+    EXPECT_EQ(contents(target), "\xD2\xBB\r\n");
+}
+
+// Every failure answers false, leaves an existing file as it was and no
+// temporary file in the folder.
+TEST_F(FileOutput, FailedWritesLeaveEverythingAsItWas) {
+    const std::wstring readOnly = folder / L"read-only.txt";
+    ASSERT_TRUE(put(readOnly, "old contents"));
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::wstring directory = folder / L"folder.txt";
+    ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
+    const std::wstring locked = folder / L"locked.txt";
+    ASSERT_TRUE(put(locked, "in use"));
+    const std::wstring before = TempFolder::listing(folder.path());
+
+    // Another program holds the file open and lets nobody else in.
+    HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    const struct {
+        const char* what;
+        host::Text name;
+    } cases[] = {
+        {"read-only file", host::win32::toGbk(readOnly)},
+        {"target is a folder", host::win32::toGbk(directory)},
+        {"folder is missing", host::win32::toGbk(folder / L"no-such-folder\\result.txt")},
+        {"file in use", host::win32::toGbk(locked)},
+        {"empty name", ""},
+        {"device", "NUL"},
+        {"device with a folder", host::win32::toGbk(folder / L"con.txt")},
+    };
+    const std::vector<std::uint8_t> data = bytesOf("new contents");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(host::WriteBytesToFile(c.name, data));
+        EXPECT_EQ(TempFolder::listing(folder.path()), before);
+    }
+    CloseHandle(holder);
+
+    EXPECT_EQ(contents(readOnly), "old contents");
+    EXPECT_TRUE(GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(GetFileAttributesW(directory.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(contents(locked), "in use");
+}
+
+// A writable file in a folder that refuses new files: the atomic replace
+// cannot make its temporary file there, so the file is written in place.
+// Neither Windows' ACLs nor a root user's permissions can be set up from
+// here; the runner prepares such a folder and runs this test as an
+// unprivileged user, naming the folder in MORVANE_REFUSING_FOLDER.
+TEST_F(FileOutput, WritableFileInAFolderThatRefusesNewFiles) {
+    const char* prepared = std::getenv("MORVANE_REFUSING_FOLDER");
+    if (!prepared || !*prepared) GTEST_SKIP() << "needs a folder prepared by the runner (run as an unprivileged user)";
+    const std::wstring refusing = host::win32::fromGbk(prepared);
+    const std::wstring target = refusing + L"\\writable.txt";
+
+    // The folder really refuses new files, and the file is there to be written.
+    HANDLE probe = CreateFileW((refusing + L"\\probe.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    ASSERT_EQ(probe, INVALID_HANDLE_VALUE) << "the folder accepts new files";
+    ASSERT_TRUE(put(target, "old contents, longer than the new"));
+    const std::wstring before = TempFolder::listing(refusing);
+
+    ASSERT_TRUE(write(target, "new contents"));
+    EXPECT_EQ(contents(target), "new contents");
+    ASSERT_TRUE(write(target, "new contents, now longer than the old ones"));
+    EXPECT_EQ(contents(target), "new contents, now longer than the old ones");
+    EXPECT_EQ(TempFolder::listing(refusing), before);
+
+    // A file that is not there cannot be made there: no fallback for it.
+    EXPECT_FALSE(write(refusing + L"\\new.txt", "new"));
+    EXPECT_EQ(TempFolder::listing(refusing), before);
+}
+
+}  // namespace
