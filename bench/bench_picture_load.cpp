@@ -2,6 +2,12 @@
 // load so that each peak (VmHWM) belongs to that load alone. An 8000 × 6000
 // photo must load in every format well under 1 GB; pictures near the store's
 // size limit show the worst case of formats that must be decoded whole.
+// JPEGs read row by row load at any size the format allows in a few tens of
+// MB; the "block-" cases are JPEGs of flat 8 × 8 blocks, written directly so
+// that they can be that large, and those that must fail (reported 0 x 0) show
+// that they fail at once: a progressive one and one with a scan per component,
+// whose coefficients exceed the budget, and one whose header claims far more
+// than its data holds.
 // Run: bench_picture_load [directory for the generated files]
 
 #include <QCoreApplication>
@@ -32,6 +38,17 @@ QImage gradient(int width, int height) {
 
 QByteArray encode(const QString& format, int width, int height) {
     if (format == "gif") return pictures::gif({pictures::bands(width, height, 40)});
+    if (format.startsWith("block-")) {
+        QImage corner(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < corner.height(); ++y)
+            for (int x = 0; x < corner.width(); ++x) corner.setPixel(x, y, qRgb(x * 4, y * 4, 128));
+        const pictures::JpegLayout layout = format.contains("progressive") ? pictures::JpegLayout::Progressive
+                                            : format.contains("scans")     ? pictures::JpegLayout::ScanPerComponent
+                                                                           : pictures::JpegLayout::Baseline;
+        QByteArray bytes = pictures::blockJpeg(width, height, corner, qRgb(30, 160, 90), layout);
+        if (format.contains("cut")) bytes.truncate(100 * 1000);
+        return bytes;
+    }
     const bool progressive = format == "progressive-jpg";
     return pictures::encoded(gradient(width, height), progressive ? "jpg" : qPrintable(format), progressive);
 }
@@ -64,7 +81,7 @@ int main(int argc, char** argv) {
     };
     const long baseline = measure(QString()).value(5).toLong();
     std::printf("peak memory of a process that loads nothing: %ld kB\n\n", baseline);
-    std::printf("%-16s %13s %9s %13s %11s %10s %14s\n", "format", "picture", "file MB", "reported", "kept", "load ms",
+    std::printf("%-18s %13s %9s %13s %11s %10s %14s\n", "format", "picture", "file MB", "reported", "kept", "load ms",
                 "peak kB");
 
     const struct {
@@ -75,6 +92,15 @@ int main(int argc, char** argv) {
         {"tiff", 8000, 6000},  {"gif", 8000, 6000},             {"jpg", 11500, 11500}, {"progressive-jpg", 11500, 11500},
         {"png", 11500, 11500}, {"bmp", 11500, 11500},           {"tiff", 11500, 11500}, {"gif", 11500, 11500},
         {"bmp", 12000, 12000},
+        {"jpg", 12000, 12000},
+        {"block-jpg", 12000, 12000},
+        {"block-jpg", 30000, 30000},
+        {"block-jpg", 65500, 65500},
+        {"block-jpg", 65500, 8},
+        {"block-jpg-cut", 65500, 65500},
+        {"block-progressive", 9000, 9000},
+        {"block-progressive", 12000, 12000},
+        {"block-jpg-scans", 12000, 12000},
     };
     for (const auto& c : cases) {
         const QString fileName = QString("%1/bench-%2-%3x%4").arg(directory, c.format).arg(c.width).arg(c.height);
@@ -89,7 +115,7 @@ int main(int argc, char** argv) {
         }
         const QStringList r = measure(fileName);
         QFile::remove(fileName);
-        std::printf("%-16s %6d x %-5d %9.1f %6s x %-5s %4s x %-5s %10s %14s\n", c.format, c.width, c.height,
+        std::printf("%-18s %6d x %-5d %9.1f %6s x %-5s %4s x %-5s %10s %14s\n", c.format, c.width, c.height,
                     static_cast<double>(fileBytes) / 1e6, qPrintable(r.value(0)), qPrintable(r.value(1)),
                     qPrintable(r.value(2)), qPrintable(r.value(3)), qPrintable(r.value(4)), qPrintable(r.value(5).trimmed()));
         std::fflush(stdout);

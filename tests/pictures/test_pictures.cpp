@@ -1,5 +1,6 @@
 // Picture loading and the canvases on the Qt backend: bad and valid picture
-// files, very large pictures, and the canvas calls that the passes rely on.
+// files, very large pictures and JPEGs, and the canvas calls that the passes
+// rely on.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@
 #include "host/windows.h"
 #include "picture_files.h"
 #include "resources/forms.h"
+
+Q_DECLARE_METATYPE(pictures::JpegLayout)
 
 using mainWindow::pictureCanvas;
 using mainWindow::progressBar;
@@ -305,6 +308,61 @@ private slots:
         for (const QPoint at : {QPoint(0, 0), QPoint(527, 407), QPoint(kept.width() - 1, kept.height() - 1), QPoint(1234, 567)})
             QVERIFY2(channelDifference(kept.pixel(at), picture.pixel(at)) <= tolerance,
                      qPrintable(QString("at %1,%2").arg(at.x()).arg(at.y())));
+    }
+
+    // JPEGs beyond the size that any picture decoded whole may have. One read
+    // row by row loads whatever its size; one whose decoder keeps the whole
+    // picture's coefficients loads only if they fit the decode budget (512 MB);
+    // a header claiming more blocks than the file holds fails.
+    void largeJpegs_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<pictures::JpegLayout>("layout");
+        QTest::addColumn<double>("keptPart");  // of the file, to cut it short
+        QTest::addColumn<bool>("loads");
+
+        using enum pictures::JpegLayout;
+        QTest::newRow("baseline 12000 x 12000") << 12000 << 12000 << Baseline << 1.0 << true;
+        QTest::newRow("baseline 12000 x 12000 cut short") << 12000 << 12000 << Baseline << 0.3 << false;
+        QTest::newRow("progressive within the budget") << 4096 << 4096 << Progressive << 1.0 << true;
+        QTest::newRow("progressive 12000 x 12000") << 12000 << 12000 << Progressive << 1.0 << false;
+        QTest::newRow("baseline 12000 x 12000, a scan per component") << 12000 << 12000 << ScanPerComponent << 1.0 << false;
+    }
+
+    void largeJpegs() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(pictures::JpegLayout, layout);
+        QFETCH(double, keptPart);
+        QFETCH(bool, loads);
+
+        // The corner is 320 × 240 pixels of distinct 8 × 8 blocks, so that the
+        // canvas shows it and the flat rest beyond it.
+        QImage corner(40, 30, QImage::Format_RGB32);
+        for (int y = 0; y < corner.height(); ++y)
+            for (int x = 0; x < corner.width(); ++x) corner.setPixel(x, y, qRgb(x * 6, y * 8, 200 - x * 3));
+        const QRgb rest = qRgb(30, 160, 90);
+        QByteArray bytes = pictures::blockJpeg(width, height, corner, rest, layout);
+        bytes.truncate(static_cast<qsizetype>(static_cast<double>(bytes.size()) * keptPart));
+        const host::PictureHandle handle = load(file("large.jpeg", bytes));
+
+        if (!loads) {
+            QCOMPARE(reportedSize(handle), QSize(0, 0));
+            QVERIFY(host::qt::picturePixels(handle).isNull());
+            return;
+        }
+        QCOMPARE(reportedSize(handle), QSize(width, height));
+        QCOMPARE(host::qt::picturePixels(handle).size(), QSize(2048, 2048));
+        host::ClearCanvas(pictureCanvas);
+        host::DrawPicture(pictureCanvas, handle, 0, 0);
+        const auto shown = [&](int x, int y) {
+            const QPoint block(x / 8, y / 8);
+            return host::qt::fromQRgb(corner.rect().contains(block) ? corner.pixel(block) : rest);
+        };
+        if (layout == pictures::JpegLayout::Baseline)
+            QVERIFY(canvasMatches(pictureCanvas, shown, 4));
+        else  // the decoder smooths the blocks of a picture that has only its DC scan
+            QVERIFY(channelDifference(host::qt::toQRgb(host::GetPixel(pictureCanvas, 500, 400)), rest) <= 4);
     }
 
     // The program never releases a handle; loading picture after picture must
