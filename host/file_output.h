@@ -1,5 +1,7 @@
-// File output is the program's only write to disk; the host replaces the file
-// as a whole, so a failed write never leaves a half-written file behind.
+// File output is the program's only write to disk. The host replaces the file as
+// a whole wherever it can make a temporary file beside it, so a failed write
+// leaves no half-written file behind; where the folder refuses new files, an
+// existing writable file is rewritten in place, once the room is reserved.
 #pragma once
 
 #include <cstdint>
