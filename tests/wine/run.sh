@@ -109,7 +109,10 @@ ensure_prefix() {
     # The 64-bit loader makes a prefix that runs both kinds of program.
     boot=$(loader 64) || die "no wine loader found (scripts/install-deps.sh installs wine)"
     echo "wine run: creating the wine prefix $prefix" >&2
-    WINEPREFIX=$prefix env -u DISPLAY "$boot" wineboot -i >/dev/null 2>&1
+    # An empty home, so the user's folders in the prefix (Desktop, Documents,
+    # ...) are folders of their own and not links into the real home.
+    mkdir -p "$prefix.home"
+    HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" wineboot -i >/dev/null 2>&1
     status=$?
     # Let the session end, so the new registry is on disk before anyone uses it.
     end_session "$prefix"
