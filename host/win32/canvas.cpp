@@ -143,6 +143,7 @@ struct Canvas {
     void paint() {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
+        if (dc && !bitmap) FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         if (dc && bitmap) {
             HDC memory = CreateCompatibleDC(dc);
             if (memory) {
@@ -271,7 +272,7 @@ LRESULT CALLBACK canvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // The canvas behind a control while its window is up; nullptr once it is gone,
 // which turns every call below into a harmless no-op.
 Canvas* canvasOf(Control control) {
-    if (!control.window || control.data().controlClass != ControlClass::Canvas || !isCreated(control)) return nullptr;
+    if (!isCreated(control) || control.data().controlClass != ControlClass::Canvas) return nullptr;
     HWND window = controlWindow(control);
     return window ? canvasOfWindow(window) : nullptr;
 }

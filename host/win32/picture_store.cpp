@@ -1,5 +1,8 @@
 #include "host/picture_store.h"
 
+// First: <windows.h> as the backend sets it up, before the COM headers pull it in.
+#include "host/win32/backend.h"
+
 #include <objidl.h>
 #include <wincodec.h>
 
@@ -7,11 +10,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "host/win32/backend.h"
 #include "host/win32/picture_store.h"
 
 namespace host::win32 {
