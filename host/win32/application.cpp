@@ -127,6 +127,7 @@ void keepFocus(WindowState& window, WPARAM activation) {
         if (focus && IsChild(window.hwnd, focus)) window.lastFocus = focus;
         return;
     }
+    if (HIWORD(activation)) return;  // activated while minimised: nothing to focus
     HWND focus = window.lastFocus;
     if (!focus || !IsWindow(focus) || !IsWindowEnabled(focus) || !IsWindowVisible(focus))
         focus = GetNextDlgTabItem(window.hwnd, nullptr, FALSE);

@@ -53,15 +53,10 @@ const FontFace& interfaceFace() {
     return face;
 }
 
-int pixelsOf(std::int32_t points) {
-    static const int dpi = [] {
-        const HDC screen = GetDC(nullptr);
-        const int value = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-        return value > 0 ? value : 96;
-    }();
-    return MulDiv(points, dpi, 72);
-}
+// The forms place their controls in pixels of a 96-dpi screen, and the
+// program is aware of the display's scale so that they stay exact: the fonts
+// are measured in the same pixels, so that texts fit their boxes at any scale.
+int pixelsOf(std::int32_t points) { return MulDiv(points, 96, 72); }
 
 HFONT fontOfPixels(int pixels) {
     LOGFONTW font{};

@@ -299,6 +299,36 @@ TEST_F(MainWindowTest, DisabledButtonRaisesNoClick) {
     stopRequested = 0;
 }
 
+UINT_PTR stopTimer = 0;
+
+void CALLBACK clickStop(HWND, UINT, UINT_PTR, DWORD) {
+    KillTimer(nullptr, stopTimer);
+    harness::click(windowOf(mainWindow::stopButton));
+}
+
+TEST_F(MainWindowTest, StopClickedDuringARunEndsIt) {
+    // A run is one long click handler that pumps events: the mouse must reach
+    // Stop meanwhile, the button that started it holding on to nothing.
+    const std::wstring picture = harness::writePicture(folder.file(L"long.bmp"), 200, 150, host::ComposeColour(90, 120, 200));
+    ASSERT_FALSE(picture.empty());
+    harness::dropFiles(windowOf(mainWindow::pictureCanvas), {picture});
+    ASSERT_EQ(host::GetPictureWidth(mainWindow::pictureCanvas, currentPicture), 200);
+    const std::size_t boxes = answerer->messageBoxes.size();
+
+    stopTimer = SetTimer(nullptr, 0, 100, clickStop);
+    harness::click(windowOf(mainWindow::startButton));
+    ASSERT_TRUE(harness::waitFor([] { return host::readText(mainWindow::statusLabel) == texts::statusFailed; }, 20000));
+    EXPECT_EQ(stopRequested, 1);
+    EXPECT_TRUE(host::readDisabled(mainWindow::stopButton));
+    EXPECT_FALSE(IsWindowEnabled(windowOf(mainWindow::stopButton)));
+    EXPECT_EQ(answerer->messageBoxes.size(), boxes);  // no success notice
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    host::writeText(mainWindow::statusLabel, host::Text(texts::statusReady));
+    host::ClearCanvas(mainWindow::pictureCanvas);
+    stopRequested = 0;
+}
+
 TEST_F(MainWindowTest, EnterAndEscapeClickNothing) {
     stopRequested = 0;
     host::writeDisabled(mainWindow::stopButton, false);

@@ -72,12 +72,8 @@ protected:
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), sizeof font, &font);
         return -font.lfHeight;
     }
-    static int pixelsOf(int points) {
-        const HDC screen = GetDC(nullptr);
-        const int pixels = MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
-        ReleaseDC(nullptr, screen);
-        return pixels;
-    }
+    // Font sizes are in points of the forms' 96-dpi pixels.
+    static int pixelsOf(int points) { return MulDiv(points, 96, 72); }
 
     static inline harness::ModalAnswerer* answerer = nullptr;
     static inline bool started = false;
