@@ -41,7 +41,7 @@ void registerFormClass() {
         windowClass.hInstance = instance();
         windowClass.hIcon = icon(GetSystemMetrics(SM_CXICON));
         windowClass.hIconSm = icon(GetSystemMetrics(SM_CXSMICON));
-        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = formClass;
         return RegisterClassExW(&windowClass) != 0;
     }();

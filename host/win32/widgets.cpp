@@ -76,7 +76,7 @@ std::int32_t drawnPoints(std::int32_t points) { return std::clamp<std::int32_t>(
 // Both forms name the same picture; it is embedded once and decoded once.
 HBITMAP backgroundPicture() {
     static const HBITMAP picture = []() -> HBITMAP {
-        const HRSRC resource = FindResourceW(instance(), MAKEINTRESOURCEW(MORVANE_BACKGROUND), MAKEINTRESOURCEW(10));
+        const HRSRC resource = FindResourceW(instance(), MAKEINTRESOURCEW(MORVANE_BACKGROUND), RT_RCDATA);
         const HGLOBAL loaded = resource ? LoadResource(instance(), resource) : nullptr;
         const void* data = loaded ? LockResource(loaded) : nullptr;
         return data ? decodeBitmap(data, SizeofResource(instance(), resource)) : nullptr;
@@ -251,7 +251,7 @@ const wchar_t* labelClass() {
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = labelProc;
         windowClass.hInstance = instance();
-        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = L"MorvaneLabel";
         RegisterClassExW(&windowClass);
         return L"MorvaneLabel";

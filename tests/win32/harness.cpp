@@ -1,7 +1,7 @@
 #include "harness.h"
 
 #include <shellapi.h>
-#include <shlobj.h>
+#include <shlobj.h>  // DROPFILES
 
 #include <algorithm>
 #include <cstring>
