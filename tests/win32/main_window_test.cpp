@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, StopClickedDuringARunEndsIt) {
     ASSERT_EQ(host::GetPictureWidth(mainWindow::pictureCanvas, currentPicture), 200);
     const std::size_t boxes = answerer->messageBoxes.size();
 
-    stopTimer = SetTimer(nullptr, 0, 100, clickStop);
+    stopTimer = SetTimer(nullptr, 0, 30, clickStop);
     harness::click(windowOf(mainWindow::startButton));
     ASSERT_TRUE(harness::waitFor([] { return host::readText(mainWindow::statusLabel) == texts::statusFailed; }, 20000));
     EXPECT_EQ(stopRequested, 1);
