@@ -202,7 +202,12 @@ std::string readable(const host::Text& text) {
     return out;
 }
 
-std::string quoted(const host::Text& text) { return "\"" + readable(text) + "\""; }
+std::string quoted(const host::Text& text) {
+    std::string out = "\"";
+    out += readable(text);
+    out += '"';
+    return out;
+}
 
 // ---- The record --------------------------------------------------------------
 

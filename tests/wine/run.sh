@@ -114,6 +114,14 @@ ensure_prefix() {
     mkdir -p "$prefix.home"
     HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" wineboot -i >/dev/null 2>&1
     status=$?
+    # Wine's own dialogs and message boxes reach Chinese glyphs through font
+    # links to SimSun and Microsoft YaHei, which Debian does not ship: point
+    # both at the WenQuanYi font that the Linux build uses too.
+    local face
+    for face in SimSun "Microsoft YaHei"; do
+      HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+        /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+    done
     # Let the session end, so the new registry is on disk before anyone uses it.
     end_session "$prefix"
     if [[ ! -f $prefix/system.reg ]]; then
