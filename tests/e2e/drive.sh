@@ -4,7 +4,10 @@
 # scripts/screenshots.sh; needs Xvfb, xdotool and ImageMagick.
 #
 # Callers set `work` (a scratch folder) before calling start_display, and may set
-# `failure_shot` (where a screenshot goes when the script fails).
+# `failure_shot` (where a screenshot goes when the script fails). A caller whose
+# program runs inside something else (wine) passes the whole command to
+# start_program and may define `at_finish`, which runs once the program is
+# stopped and before the X server ends.
 
 # Window titles are Chinese: xdotool reads and matches them as UTF-8 only under
 # a UTF-8 locale (glibc always has C.UTF-8).
@@ -43,6 +46,7 @@ finish() {
     fi
   fi
   stop_program
+  if declare -F at_finish >/dev/null; then at_finish; fi
   if [[ -n $xvfb_pid ]]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -70,15 +74,15 @@ start_display() {
   log "X server on $DISPLAY"
 }
 
-# Starts the program with a private home, so no file dialog state or other
-# setting leaks in from the machine or out of the test.
+# Starts the program (the command $1 with arguments $2...) with a private home,
+# so no file dialog state or other setting leaks in from the machine or out of
+# the test.
 start_program() {
-  local program=$1
   mkdir -p "$work/home" "$work/runtime"
   chmod 700 "$work/runtime"
   env -u WAYLAND_DISPLAY -u SESSION_MANAGER HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1 \
-    "$program" >"$work/morvane.log" 2>&1 </dev/null &
+    "$@" >"$work/morvane.log" 2>&1 </dev/null &
   app_pid=$!
 }
 

@@ -1,0 +1,266 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows executable under wine, in its own X server,
+# driven by synthetic mouse and keyboard input as a person would drive it.
+#
+#   e2e_wine.sh CASE PROGRAM BUILD_DIR OUTPUT_DIR
+#
+# convert-and-save: open a small picture of known colours through the open
+#   dialog, run, save the result through the save dialog and compare the file
+#   byte for byte with the character art it must hold; then close the main
+#   window, which must end the program with status 0.
+# stop-then-rerun: stop a run right after starting it; no result may appear,
+#   the status must change, and a later run must succeed; then close the main
+#   window with the result window open.
+#
+# The program runs in the build tree's GUI wine prefix (BUILD_DIR/wineprefix-gui,
+# made by tests/wine/run.sh) and holds the same lock as the runner's windowed
+# programs, so only one wine session uses that prefix at a time. On failure a
+# screenshot of the screen is left in OUTPUT_DIR.
+set -uo pipefail
+
+case_name=${1:?case}
+program=${2:?program}
+build=${3:?build folder}
+output_dir=${4:?output folder}
+
+for tool in Xvfb xdotool import compare convert flock; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+[[ -f $program ]] || { echo "e2e: $program does not exist" >&2; exit 1; }
+
+here=$(cd "$(dirname "$0")" && pwd)
+runner=$here/../wine/run.sh
+# Typed into file dialogs, so kept short.
+work=$(mktemp -d /tmp/mw.XXXXXX)
+failure_shot="$output_dir/e2e_wine-$case_name-failure.png"
+rm -f "$failure_shot"
+source "$here/../e2e/drive.sh"
+trap finish EXIT
+trap 'exit 143' INT TERM HUP  # so that finish still runs
+set -e
+
+# --- wine ------------------------------------------------------------------------
+
+export WINEDEBUG=${MORVANE_WINEDEBUG:--all}
+# As the runner: no .NET or HTML engine installer, no menu entries written.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEPREFIX=$build/wineprefix-gui
+
+# 32 or 64, from the machine field of the PE header.
+pe_bits() {
+  local offset machine
+  offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  machine=$(od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' ')
+  case $machine in
+    014c) echo 32 ;;
+    8664) echo 64 ;;
+    *) fail "$1 is not an x86 Windows program" ;;
+  esac
+}
+
+loader() {
+  local candidate
+  if (($1 == 64)); then
+    for candidate in /usr/lib/wine/wine64 "$(command -v wine64)" /usr/lib/wine/wine "$(command -v wine)"; do
+      [[ -n $candidate && -x $candidate ]] && { echo "$candidate"; return; }
+    done
+  else
+    for candidate in /usr/lib/wine/wine "$(command -v wine)"; do
+      [[ -n $candidate && -x $candidate ]] && { echo "$candidate"; return; }
+    done
+  fi
+  fail "no wine loader for $1-bit programs (scripts/install-deps.sh installs wine)"
+}
+
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+# Ends every process of the prefix's wine session and waits for it to go.
+end_session() {
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+}
+at_finish() { end_session; }
+
+# The path wine's file dialogs take for a file of this machine (drive Z: is /).
+windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
+
+# --- the program -----------------------------------------------------------------
+
+# GBK bytes of the glyph each box holds at start, by box: 一 生 一 世 and the
+# ideographic space.
+glyph=("" '\xD2\xBB' '\xC9\xFA' '\xD2\xBB' '\xCA\xC0' '\xA1\xA1')
+
+# The 5 x 3 picture of the Linux end-to-end test (tests/e2e/e2e.sh). Each pixel
+# is "red,green,blue:box", the box being the one whose glyph its grey level
+# (0.299 R + 0.587 G + 0.114 B) selects below 50, 100, 150, 200 and above; every
+# level keeps well clear of those edges. Saturated colours check that the grey
+# level, not the red byte, decides.
+small_picture=(
+  "0,0,0:1       255,0,0:2     128,128,128:3 255,165,0:4   255,255,255:5"
+  "0,0,255:1     90,90,90:2    0,200,0:3     170,170,170:4 255,255,0:5"
+  "255,255,255:5 170,170,170:4 128,128,128:3 90,90,90:2    20,20,20:1"
+)
+
+# Writes the small picture as a 24-bit BMP to $1 and the text the program
+# must save for it to $2: one glyph per pixel, CR LF after every row.
+make_small_picture() {
+  local row pixel rgb box width=0 height=${#small_picture[@]} pixels=() expected=''
+  for row in "${small_picture[@]}"; do
+    width=0
+    for pixel in $row; do
+      rgb=${pixel%:*} box=${pixel#*:}
+      pixels+=("${rgb//,/ }")
+      expected+=${glyph[box]}
+      ((++width))
+    done
+    expected+='\r\n'
+  done
+  { echo "P3 $width $height 255"; printf '%s\n' "${pixels[@]}"; } >"$work/small.ppm"
+  convert "$work/small.ppm" -type TrueColor "BMP3:$1"
+  printf "$expected" >"$2"
+}
+
+# Takes the prefix's session lock, starts the X server and the program in a
+# fresh wine session, dismisses the recommendation notice and sets `main` to
+# the main window's id.
+main=
+start_up() {
+  "$runner" --setup "$build" gui || fail "no wine prefix in $build"
+  exec {session_lock}>"$WINEPREFIX.running"
+  flock "$session_lock"
+  # A session left over from an interrupted run would carry its old display.
+  end_session
+  start_display 1280x1024x24
+  local wine
+  wine=$(loader "$(pe_bits "$program")")
+  log "starting $(basename "$program") with $wine"
+  start_program "$wine" "$program"
+  # The first start of a session brings up wine's own services too.
+  dismiss '推荐' 90
+  # The notice comes once per start.
+  sleep 0.5
+  [[ -z $(windows '^推荐$') ]] || fail "the recommendation notice came again"
+  main=$(wait_window Morvane)
+  [[ $(windows '^Morvane$' | wc -l) == 1 ]] || fail "more than one Morvane window right after start"
+}
+
+# The result window: the visible Morvane window that is not the main one ($1).
+result_window() { other_window Morvane "$1"; }
+
+# A spot of the main window's background, away from every control.
+main_background=(300 455 40 20)
+
+# Closes the main window as its user would, with Alt+F4, which wine turns into
+# a close command by itself, with no window manager, and checks that the
+# program ends with status 0. Wine sends keys to the window it last activated,
+# not to the X input focus, so a click on the main window's background
+# activates it first; another try covers a key that still reached the result
+# window (which closing only hides).
+close_program() {
+  log "closing the main window"
+  local tries=0 deadline
+  while :; do
+    click_control "$main" "${main_background[@]}"
+    press "$main" alt+F4
+    deadline=$((SECONDS + 10))
+    while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null || break
+    ((++tries < 3)) || fail "the program did not end when its main window was closed"
+  done
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+  ((status == 0)) || fail "the program ended with status $status when its main window was closed"
+  log "the program ended with status 0"
+}
+
+case_convert_and_save() {
+  make_small_picture "$work/small.bmp" "$work/expected.txt"
+  local result
+  start_up
+  choose_file_via "$main" "${main_open[@]}" "$(windows_path "$work/small.bmp")"
+
+  log "start"
+  click_control "$main" "${main_start[@]}"
+  dismiss '提示' 60
+  result=$(result_window "$main")
+  [[ -n $result ]] || fail "no result window after a successful run"
+
+  log "save"
+  choose_file_via "$result" "${result_save[@]}" "$(windows_path "$work/saved.txt")"
+  local deadline=$((SECONDS + 10))
+  until [[ -e $work/saved.txt ]]; do
+    ((SECONDS < deadline)) || fail "nothing was saved to $work/saved.txt"
+    sleep 0.1
+  done
+  if ! cmp "$work/expected.txt" "$work/saved.txt"; then
+    echo "expected: $(od -An -tx1 "$work/expected.txt" | tr -s ' \n' ' ')" >&2
+    echo "saved:    $(od -An -tx1 "$work/saved.txt" | tr -s ' \n' ' ')" >&2
+    fail "the saved text differs from the character art of the picture"
+  fi
+  log "saved text matches ($(stat -c %s "$work/saved.txt") bytes)"
+  close_program
+}
+
+case_stop_then_rerun() {
+  make_small_picture "$work/small.bmp" "$work/expected.txt"
+  # Large enough that a run lasts seconds under wine, so that the Stop click
+  # lands in the middle of it; small enough that a run not stopped would still
+  # end well within the time limit.
+  convert -size "${MORVANE_E2E_STOP_PICTURE:-160x120}" -seed 3 plasma:orange-navy -type TrueColor "BMP3:$work/large.bmp"
+  start_up
+  grab "$main" "${main_status[@]}" "$work/status-ready.png"
+  choose_file_via "$main" "${main_open[@]}" "$(windows_path "$work/large.bmp")"
+
+  log "start, then stop at once"
+  local X Y WIDTH HEIGHT
+  geometry "$main"
+  xdotool mousemove $((X + main_start[0] + main_start[2] / 2)) $((Y + main_start[1] + main_start[3] / 2)) click 1 \
+    mousemove $((X + main_stop[0] + main_stop[2] / 2)) $((Y + main_stop[1] + main_stop[3] / 2)) click 1
+
+  # "打开图片" acts only once the run is over, so a dialog opening is the sign
+  # that the stopped run has ended. Meanwhile no notice and no result window.
+  local before dialog='' deadline=$((SECONDS + 60))
+  before=$(windows)
+  until [[ -n $dialog ]]; do
+    alive
+    [[ -z $(windows '^提示$') ]] || fail "a stopped run showed the success notice"
+    [[ -z $(result_window "$main") ]] || fail "a stopped run opened the result window"
+    ((SECONDS < deadline)) || fail "the stopped run did not end within 60 s"
+    click_control "$main" "${main_open[@]}"
+    sleep 0.5
+    dialog=$(new_window "$before")
+  done
+  log "idle again; cancelling the open dialog"
+  press "$dialog" Escape
+  wait_gone "$dialog"
+  [[ -z $(windows '^提示$') && -z $(result_window "$main") ]] || fail "a stopped run showed a result"
+  grab "$main" "${main_status[@]}" "$work/status-stopped.png"
+  ! same_pixels "$work/status-ready.png" "$work/status-stopped.png" || fail "the status still reads as ready after a stopped run"
+
+  log "a new run on a small picture"
+  choose_file_via "$main" "${main_open[@]}" "$(windows_path "$work/small.bmp")"
+  click_control "$main" "${main_start[@]}"
+  dismiss '提示' 60
+  local result
+  result=$(result_window "$main")
+  [[ -n $result ]] || fail "no result window after the run that followed a stopped one"
+  # Move the result window off the main window's status label, as a person
+  # would drag it, then wait for the label to read as ready again.
+  xdotool windowmove --sync "$result" 720 50
+  deadline=$((SECONDS + 10))
+  until grab "$main" "${main_status[@]}" "$work/status-after.png" &&
+    same_pixels "$work/status-ready.png" "$work/status-after.png"; do
+    ((SECONDS < deadline)) || fail "the status does not read as ready after a successful run"
+    sleep 0.2
+  done
+  log "status is ready again"
+  close_program
+}
+
+case "$case_name" in
+  convert-and-save) case_convert_and_save ;;
+  stop-then-rerun) case_stop_then_rerun ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "e2e_wine $case_name: passed"
