@@ -29,10 +29,7 @@ Backend& backend() {
     return *instance;
 }
 
-template <typename Function, typename... Arguments>
-void call(const Handler& handler, Arguments&&... arguments) {
-    if (const Function* function = std::get_if<Function>(&handler)) (*function)(std::forward<Arguments>(arguments)...);
-}
+using common::call;
 
 void dispatchCreated(Window form) {
     WindowState* window = windowState(form);
@@ -66,37 +63,6 @@ void show(WindowState& window) {
 
 }  // namespace
 
-Handler findHandler(Event event, std::string_view name, QString* problem) {
-    const auto say = [problem](QString text) {
-        if (problem) *problem = std::move(text);
-    };
-    const QString quoted = u'"' + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + u'"';
-    for (const HandlerBinding& binding : programHandlers()) {
-        if (binding.name != name) continue;
-        switch (event) {
-        case Event::Created:
-        case Event::Resized:
-        case Event::Clicked:
-            if (const auto* handler = std::get_if<PlainHandler>(&binding.handler)) return *handler;
-            say(QStringLiteral("handler %1 must take no arguments").arg(quoted));
-            return {};
-        case Event::FilesDropped:
-            if (const auto* handler = std::get_if<FilesDroppedHandler>(&binding.handler)) return *handler;
-            say(QStringLiteral("handler %1 must take the dropped file names").arg(quoted));
-            return {};
-        case Event::WheelScrolled:
-            if (const auto* handler = std::get_if<WheelHandler>(&binding.handler)) return *handler;
-            say(QStringLiteral("handler %1 must take a wheel distance and a key state").arg(quoted));
-            return {};
-        case Event::None:
-            break;
-        }
-        say(QStringLiteral("no event to bind %1 to").arg(quoted));
-        return {};
-    }
-    say(QStringLiteral("the program has no handler %1").arg(quoted));
-    return {};
-}
 
 WindowState* windowState(Window window) {
     for (const std::unique_ptr<WindowState>& state : backend().windows)

@@ -22,20 +22,6 @@ namespace {
 
 QString utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// A form whose binding cannot be honoured is a defect of the program, not of
-// its input: stop at once, saying which binding it is.
-Handler bindingOf(const FormData& form, std::string_view owner, Event event, std::string_view name) {
-    if (event == Event::None) return {};
-    QString problem;
-    Handler handler = findHandler(event, name, &problem);
-    if (std::holds_alternative<std::monostate>(handler)) {
-        std::fprintf(stderr, "morvane: form %s, %s: %s\n", utf8(form.name).toLocal8Bit().constData(),
-                     utf8(owner).toLocal8Bit().constData(), problem.toLocal8Bit().constData());
-        std::abort();
-    }
-    return handler;
-}
-
 void setColours(QWidget* widget, Qt::GlobalColor base, Qt::GlobalColor text) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, base);
@@ -92,7 +78,7 @@ std::unique_ptr<WindowState> buildWindow(Window form, std::vector<Control>& hand
 
     auto state = std::make_unique<WindowState>();
     state->form = form;
-    state->handler = bindingOf(*form, "window", form->event, form->handler);
+    state->handler = common::bindingOf(*form, "window", form->event, form->handler);
     state->widget = std::make_unique<FormWindow>(*state);
     FormWindow* window = state->widget.get();
     const std::int32_t defaultFontSize = window->font().pointSize();
@@ -102,7 +88,7 @@ std::unique_ptr<WindowState> buildWindow(Window form, std::vector<Control>& hand
         const ControlData& data = form->controls[i];
         const Control control{form, static_cast<int>(i)};
         ControlState& c = state->controls[i];
-        c.handler = bindingOf(*form, data.name, data.event, data.handler);
+        c.handler = common::bindingOf(*form, data.name, data.event, data.handler);
         c.text = Text(data.text);
         c.disabled = data.disabled;
         c.left = data.left;

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/bindings.h"
 #include "host/form.h"
 #include "host/program.h"
 #include "host/types.h"
@@ -22,13 +23,7 @@ namespace host::qt {
 
 class FormWindow;
 
-// A program handler bound to one form event; std::monostate where none is.
-using Handler = std::variant<std::monostate, PlainHandler, FilesDroppedHandler, WheelHandler>;
-
-// The program's handler named `name`, checked against the arguments `event`
-// passes. std::monostate, with the reason in `problem`, when the program offers
-// no handler of that name or one that takes other arguments.
-Handler findHandler(Event event, std::string_view name, QString* problem = nullptr);
+using common::Handler;
 
 struct ControlState {
     QWidget* widget = nullptr;  // a child of the window's widget; nullptr without a face

@@ -29,10 +29,7 @@ Backend& backend() {
     return instance;
 }
 
-template <typename Function, typename... Arguments>
-void call(const Handler& handler, Arguments&&... arguments) {
-    if (const Function* function = std::get_if<Function>(&handler)) (*function)(std::forward<Arguments>(arguments)...);
-}
+using common::call;
 
 // Once per process: the common controls of the manifest's version, and a
 // single-threaded apartment, which the common file dialogs need.
@@ -222,37 +219,6 @@ LRESULT CALLBACK formWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 HINSTANCE instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
-Handler findHandler(Event event, std::string_view name, std::string* problem) {
-    const auto say = [problem](std::string text) {
-        if (problem) *problem = std::move(text);
-    };
-    const std::string quoted = '"' + std::string(name) + '"';
-    for (const HandlerBinding& binding : programHandlers()) {
-        if (binding.name != name) continue;
-        switch (event) {
-        case Event::Created:
-        case Event::Resized:
-        case Event::Clicked:
-            if (const auto* handler = std::get_if<PlainHandler>(&binding.handler)) return *handler;
-            say("handler " + quoted + " must take no arguments");
-            return {};
-        case Event::FilesDropped:
-            if (const auto* handler = std::get_if<FilesDroppedHandler>(&binding.handler)) return *handler;
-            say("handler " + quoted + " must take the dropped file names");
-            return {};
-        case Event::WheelScrolled:
-            if (const auto* handler = std::get_if<WheelHandler>(&binding.handler)) return *handler;
-            say("handler " + quoted + " must take a wheel distance and a key state");
-            return {};
-        case Event::None:
-            break;
-        }
-        say("no event to bind " + quoted + " to");
-        return {};
-    }
-    say("the program has no handler " + quoted);
-    return {};
-}
 
 WindowState* windowState(Window window) {
     for (const std::unique_ptr<WindowState>& state : backend().windows)

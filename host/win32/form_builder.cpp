@@ -13,21 +13,6 @@ namespace {
 
 constexpr const wchar_t* formClass = L"MorvaneForm";
 
-// A form whose binding cannot be honoured is a defect of the program, not of
-// its input: stop at once, saying which binding it is.
-Handler bindingOf(const FormData& form, std::string_view owner, Event event, std::string_view name) {
-    if (event == Event::None) return {};
-    std::string problem;
-    Handler handler = findHandler(event, name, &problem);
-    if (std::holds_alternative<std::monostate>(handler)) {
-        std::fprintf(stderr, "morvane: form %.*s, %.*s: %s\n", static_cast<int>(form.name.size()), form.name.data(),
-                     static_cast<int>(owner.size()), owner.data(), problem.c_str());
-        std::fflush(stderr);
-        std::abort();
-    }
-    return handler;
-}
-
 HICON icon(int size) {
     return static_cast<HICON>(
         LoadImageW(instance(), MAKEINTRESOURCEW(MORVANE_ICON), IMAGE_ICON, size, size, LR_DEFAULTCOLOR | LR_SHARED));
@@ -93,13 +78,13 @@ ChildKind kindOf(const ControlData& data) {
 void buildWindow(WindowState& state) {
     registerFormClass();
     const FormData& form = *state.form;
-    state.handler = bindingOf(form, "window", form.event, form.handler);
+    state.handler = common::bindingOf(form, "window", form.event, form.handler);
     state.controls.resize(form.controls.size());
     for (std::size_t i = 0; i < form.controls.size(); ++i) {
         const ControlData& data = form.controls[i];
         ControlState& c = state.controls[i];
         c.control = Control{&form, static_cast<int>(i)};
-        c.handler = bindingOf(form, data.name, data.event, data.handler);
+        c.handler = common::bindingOf(form, data.name, data.event, data.handler);
         c.text = Text(data.text);
         c.disabled = data.disabled;
         c.left = data.left;

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/bindings.h"
 #include "host/form.h"
 #include "host/program.h"
 #include "host/types.h"
@@ -19,13 +20,7 @@
 
 namespace host::win32 {
 
-// A program handler bound to one form event; std::monostate where none is.
-using Handler = std::variant<std::monostate, PlainHandler, FilesDroppedHandler, WheelHandler>;
-
-// The program's handler named `name`, checked against the arguments `event`
-// passes. std::monostate, with the reason in `problem`, when the program offers
-// no handler of that name or one that takes other arguments.
-Handler findHandler(Event event, std::string_view name, std::string* problem = nullptr);
+using common::Handler;
 
 struct ControlState {
     Control control{};

@@ -35,9 +35,6 @@ private slots:
     void controls();
     void dialogAndDropTargetHaveNoFace();
     void glyphBoxesHoldTheirGbkTexts();
-    void everyFormBindingResolves();
-    void misboundHandlersAreFound_data();
-    void misboundHandlersAreFound();
     void labelsFitTheirBoxes_data();
     void labelsFitTheirBoxes();
     void disabledButtonRaisesNoClick();
@@ -155,38 +152,6 @@ void MainWindowTest::glyphBoxesHoldTheirGbkTexts() {
     QCOMPARE(bytes(host::readText(mainWindow::glyphBox4)), QByteArray("\xCA\xC0"));
     QCOMPARE(bytes(host::readText(mainWindow::glyphBox5)), QByteArray("\xA1\xA1"));
     QCOMPARE(bytes(host::readText(mainWindow::statusLabel)), QByteArray(texts::statusReady.data()));
-}
-
-void MainWindowTest::everyFormBindingResolves() {
-    for (const host::FormData* form : {&form::mainWindow, &form::resultWindow}) {
-        QString problem;
-        QVERIFY2(!std::holds_alternative<std::monostate>(host::qt::findHandler(form->event, form->handler, &problem)),
-                 qPrintable(problem));
-        for (const host::ControlData& control : form->controls) {
-            if (control.event == host::Event::None) continue;
-            QVERIFY2(!std::holds_alternative<std::monostate>(
-                         host::qt::findHandler(control.event, control.handler, &problem)),
-                     qPrintable(problem));
-        }
-    }
-}
-
-void MainWindowTest::misboundHandlersAreFound_data() {
-    QTest::addColumn<host::Event>("event");
-    QTest::addColumn<QString>("handler");
-    QTest::newRow("missing") << host::Event::Clicked << u"OnNothingClicked"_qs;
-    QTest::newRow("wheel handler on a click") << host::Event::Clicked << u"OnResultTextWheel"_qs;
-    QTest::newRow("click handler on a drop") << host::Event::FilesDropped << u"OnStartClicked"_qs;
-    QTest::newRow("drop handler on a wheel") << host::Event::WheelScrolled << u"OnPictureFilesDropped"_qs;
-}
-
-void MainWindowTest::misboundHandlersAreFound() {
-    QFETCH(host::Event, event);
-    QFETCH(QString, handler);
-    QString problem;
-    const QByteArray name = handler.toUtf8();
-    QVERIFY(std::holds_alternative<std::monostate>(host::qt::findHandler(event, name.toStdString(), &problem)));
-    QVERIFY(problem.contains(handler));
 }
 
 void MainWindowTest::labelsFitTheirBoxes_data() {

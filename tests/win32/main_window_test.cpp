@@ -167,38 +167,6 @@ TEST_F(MainWindowTest, GlyphBoxEditsAreReadBack) {
     EXPECT_EQ(bytes(host::readText(mainWindow::glyphBox2)), "\xC9\xFA");
 }
 
-TEST_F(MainWindowTest, EveryFormBindingResolves) {
-    for (const host::FormData* form : {&form::mainWindow, &form::resultWindow}) {
-        std::string problem;
-        EXPECT_FALSE(std::holds_alternative<std::monostate>(host::win32::findHandler(form->event, form->handler, &problem)))
-            << problem;
-        for (const host::ControlData& control : form->controls) {
-            if (control.event == host::Event::None) continue;
-            EXPECT_FALSE(
-                std::holds_alternative<std::monostate>(host::win32::findHandler(control.event, control.handler, &problem)))
-                << problem;
-        }
-    }
-}
-
-TEST_F(MainWindowTest, MisboundHandlersAreFound) {
-    const struct {
-        host::Event event;
-        const char* handler;
-    } rows[] = {
-        {host::Event::Clicked, "OnNothingClicked"},
-        {host::Event::Clicked, "OnResultTextWheel"},
-        {host::Event::FilesDropped, "OnStartClicked"},
-        {host::Event::WheelScrolled, "OnPictureFilesDropped"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.handler);
-        std::string problem;
-        EXPECT_TRUE(std::holds_alternative<std::monostate>(host::win32::findHandler(row.event, row.handler, &problem)));
-        EXPECT_NE(problem.find(row.handler), std::string::npos) << problem;
-    }
-}
-
 // The background as the form window paints it, at a point of its client area.
 COLORREF backgroundAt(HWND form, POINT at) {
     RECT client;
