@@ -2,7 +2,7 @@
 # End-to-end tests of the Windows executable under wine, in its own X server,
 # driven by synthetic mouse and keyboard input as a person would drive it.
 #
-#   e2e_wine.sh CASE PROGRAM BUILD_DIR OUTPUT_DIR
+#   e2e_wine.sh CASE PROGRAM OUTPUT_DIR
 #
 # convert-and-save: open a small picture of known colours through the open
 #   dialog, run, save the result through the save dialog and compare the file
@@ -12,16 +12,14 @@
 #   the status must change, and a later run must succeed; then close the main
 #   window with the result window open.
 #
-# The program runs in the build tree's GUI wine prefix (BUILD_DIR/wineprefix-gui,
-# made by tests/wine/run.sh) and holds the same lock as the runner's windowed
-# programs, so only one wine session uses that prefix at a time. On failure a
-# screenshot of the screen is left in OUTPUT_DIR.
+# The program runs in its build tree's GUI wine prefix, one wine session at a
+# time (see wine_drive.sh). On failure a screenshot of the screen is left in
+# OUTPUT_DIR.
 set -uo pipefail
 
 case_name=${1:?case}
 program=${2:?program}
-build=${3:?build folder}
-output_dir=${4:?output folder}
+output_dir=${3:?output folder}
 
 for tool in Xvfb xdotool import compare convert flock; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
@@ -29,62 +27,15 @@ done
 [[ -f $program ]] || { echo "e2e: $program does not exist" >&2; exit 1; }
 
 here=$(cd "$(dirname "$0")" && pwd)
-runner=$here/../wine/run.sh
 # Typed into file dialogs, so kept short.
 work=$(mktemp -d /tmp/mw.XXXXXX)
 failure_shot="$output_dir/e2e_wine-$case_name-failure.png"
 rm -f "$failure_shot"
 source "$here/../e2e/drive.sh"
+source "$here/wine_drive.sh"
 trap finish EXIT
 trap 'exit 143' INT TERM HUP  # so that finish still runs
 set -e
-
-# --- wine ------------------------------------------------------------------------
-
-export WINEDEBUG=${MORVANE_WINEDEBUG:--all}
-# As the runner: no .NET or HTML engine installer, no menu entries written.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export WINEPREFIX=$build/wineprefix-gui
-
-# 32 or 64, from the machine field of the PE header.
-pe_bits() {
-  local offset machine
-  offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
-  machine=$(od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' ')
-  case $machine in
-    014c) echo 32 ;;
-    8664) echo 64 ;;
-    *) fail "$1 is not an x86 Windows program" ;;
-  esac
-}
-
-loader() {
-  local candidate
-  if (($1 == 64)); then
-    for candidate in /usr/lib/wine/wine64 "$(command -v wine64)" /usr/lib/wine/wine "$(command -v wine)"; do
-      [[ -n $candidate && -x $candidate ]] && { echo "$candidate"; return; }
-    done
-  else
-    for candidate in /usr/lib/wine/wine "$(command -v wine)"; do
-      [[ -n $candidate && -x $candidate ]] && { echo "$candidate"; return; }
-    done
-  fi
-  fail "no wine loader for $1-bit programs (scripts/install-deps.sh installs wine)"
-}
-
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-
-# Ends every process of the prefix's wine session and waits for it to go.
-end_session() {
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
-}
-at_finish() { end_session; }
-
-# The path wine's file dialogs take for a file of this machine (drive Z: is /).
-windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
-
-# --- the program -----------------------------------------------------------------
 
 # GBK bytes of the glyph each box holds at start, by box: 一 生 一 世 and the
 # ideographic space.
@@ -120,21 +71,11 @@ make_small_picture() {
   printf "$expected" >"$2"
 }
 
-# Takes the prefix's session lock, starts the X server and the program in a
-# fresh wine session, dismisses the recommendation notice and sets `main` to
-# the main window's id.
+# Starts the X server and the program in a fresh wine session, dismisses the
+# recommendation notice and sets `main` to the main window's id.
 main=
 start_up() {
-  "$runner" --setup "$build" gui || fail "no wine prefix in $build"
-  exec {session_lock}>"$WINEPREFIX.running"
-  flock "$session_lock"
-  # A session left over from an interrupted run would carry its old display.
-  end_session
-  start_display 1280x1024x24
-  local wine
-  wine=$(loader "$(pe_bits "$program")")
-  log "starting $(basename "$program") with $wine"
-  start_program "$wine" "$program"
+  start_wine_program "$program" 1280x1024x24
   # The first start of a session brings up wine's own services too.
   dismiss '推荐' 90
   # The notice comes once per start.
@@ -146,33 +87,6 @@ start_up() {
 
 # The result window: the visible Morvane window that is not the main one ($1).
 result_window() { other_window Morvane "$1"; }
-
-# A spot of the main window's background, away from every control.
-main_background=(300 455 40 20)
-
-# Closes the main window as its user would, with Alt+F4, which wine turns into
-# a close command by itself, with no window manager, and checks that the
-# program ends with status 0. Wine sends keys to the window it last activated,
-# not to the X input focus, so a click on the main window's background
-# activates it first; another try covers a key that still reached the result
-# window (which closing only hides).
-close_program() {
-  log "closing the main window"
-  local tries=0 deadline
-  while :; do
-    click_control "$main" "${main_background[@]}"
-    press "$main" alt+F4
-    deadline=$((SECONDS + 10))
-    while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
-    kill -0 "$app_pid" 2>/dev/null || break
-    ((++tries < 3)) || fail "the program did not end when its main window was closed"
-  done
-  local status=0
-  wait "$app_pid" || status=$?
-  app_pid=
-  ((status == 0)) || fail "the program ended with status $status when its main window was closed"
-  log "the program ended with status 0"
-}
 
 case_convert_and_save() {
   make_small_picture "$work/small.bmp" "$work/expected.txt"
@@ -199,7 +113,7 @@ case_convert_and_save() {
     fail "the saved text differs from the character art of the picture"
   fi
   log "saved text matches ($(stat -c %s "$work/saved.txt") bytes)"
-  close_program
+  close_program "$main"
 }
 
 case_stop_then_rerun() {
@@ -255,7 +169,7 @@ case_stop_then_rerun() {
     sleep 0.2
   done
   log "status is ready again"
-  close_program
+  close_program "$main"
 }
 
 case "$case_name" in

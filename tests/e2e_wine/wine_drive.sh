@@ -1,0 +1,110 @@
+# Helpers for driving the Windows executable under wine in a private X server,
+# on top of tests/e2e/drive.sh (source that first): start the program in a
+# fresh wine session of its build tree's GUI prefix, type paths that wine's file
+# dialogs take, close the main window as a person would, and end the session
+# with the X server. Sourced by e2e_wine.sh and scripts/screenshots_wine.sh.
+#
+# The prefix is the one tests/wine/run.sh makes for windowed programs,
+# BUILD_DIR/wineprefix-gui, and the same lock as the runner's keeps one wine
+# session at a time in it.
+
+export WINEDEBUG=${MORVANE_WINEDEBUG:--all}
+# As the runner: no .NET or HTML engine installer, no menu entries written.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+wine_runner=$(cd "$(dirname "${BASH_SOURCE[0]}")/../wine" && pwd)/run.sh
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+# 32 or 64, from the machine field of the PE header.
+pe_bits() {
+  local offset machine
+  offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  [[ $offset =~ ^[0-9]+$ ]] || fail "$1 is not a Windows program"
+  machine=$(od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' ')
+  case $machine in
+    014c) echo 32 ;;
+    8664) echo 64 ;;
+    *) fail "$1 is not an x86 Windows program" ;;
+  esac
+}
+
+# The wine loader for a program of $1 bits.
+wine_loader() {
+  local candidate
+  if (($1 == 64)); then
+    for candidate in /usr/lib/wine/wine64 "$(command -v wine64)" /usr/lib/wine/wine "$(command -v wine)"; do
+      [[ -n $candidate && -x $candidate ]] && { echo "$candidate"; return; }
+    done
+  else
+    for candidate in /usr/lib/wine/wine "$(command -v wine)"; do
+      [[ -n $candidate && -x $candidate ]] && { echo "$candidate"; return; }
+    done
+  fi
+  fail "no wine loader for $1-bit programs (scripts/install-deps.sh installs wine)"
+}
+
+# The CMake build folder that holds $1.
+build_dir_of() {
+  local dir
+  dir=$(cd "$(dirname "$1")" && pwd)
+  while [[ $dir != / ]]; do
+    [[ -f $dir/CMakeCache.txt ]] && { echo "$dir"; return; }
+    dir=$(dirname "$dir")
+  done
+  fail "$1 is not inside a CMake build folder"
+}
+
+# Ends every process of the prefix's wine session and waits for it to go.
+end_session() {
+  [[ -n ${WINEPREFIX:-} ]] || return 0
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+}
+# drive.sh's finish calls it once the program is stopped.
+at_finish() { end_session; }
+
+# The path wine's file dialogs take for a file of this machine (drive Z: is /).
+windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
+
+# Starts the Windows program $1 on an X server of screen size $2 in a fresh
+# wine session, after making its build tree's GUI prefix if it is not there.
+start_wine_program() {
+  local program=$1 screen=$2 build wine
+  build=$(build_dir_of "$program")
+  "$wine_runner" --setup "$build" gui || fail "no wine prefix in $build"
+  export WINEPREFIX=$build/wineprefix-gui
+  exec {wine_session_lock}>"$WINEPREFIX.running"
+  flock "$wine_session_lock"
+  # A session left over from an interrupted run would carry its old display.
+  end_session
+  start_display "$screen"
+  wine=$(wine_loader "$(pe_bits "$program")")
+  log "starting $(basename "$program") with $wine"
+  start_program "$wine" "$program"
+}
+
+# A spot of the main window's background, away from every control.
+main_background=(300 455 40 20)
+
+# Closes the main window $1 as its user would, with Alt+F4, which wine turns
+# into a close command by itself, with no window manager; checks that the
+# program ends with status 0. Wine sends keys to the window it last activated,
+# not to the X input focus, so a click on the main window's background
+# activates it first; another try covers a key that still reached the result
+# window (which closing only hides).
+close_program() {
+  local main=$1 tries=0 deadline status=0
+  log "closing the main window"
+  while :; do
+    click_control "$main" "${main_background[@]}"
+    press "$main" alt+F4
+    deadline=$((SECONDS + 10))
+    while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null || break
+    ((++tries < 3)) || fail "the program did not end when its main window was closed"
+  done
+  wait "$app_pid" || status=$?
+  app_pid=
+  ((status == 0)) || fail "the program ended with status $status when its main window was closed"
+  log "the program ended with status 0"
+}
