@@ -1,5 +1,7 @@
 #include "host/qt/canvas_widget.h"
 
+#include "host/common/canvas_geometry.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
@@ -17,19 +19,8 @@ constexpr qint64 frameMs = 16;
 
 constexpr QRgb blank = 0xFFFFFFFF;
 
-// [begin, begin + length) cut to [0, limit); empty when nothing is left.
-struct Span {
-    int begin;
-    int end;
-};
-Span clipSpan(long long begin, long long length, int limit) {
-    const long long first = std::max(begin, 0LL);
-    const long long last = std::min(begin + std::max(length, 0LL), static_cast<long long>(limit));
-    if (first >= last) return {0, 0};
-    return {static_cast<int>(first), static_cast<int>(last)};
-}
-
-int mix(int from, int to, double t) { return from + static_cast<int>(std::lround((to - from) * t)); }
+using common::clipSpan;
+using common::Span;
 
 }  // namespace
 
@@ -50,7 +41,7 @@ void CanvasWidget::drawPicture(const QImage& picture, int x, int y) {
     // Clip in 64 bits first: x and y come from the program unchecked.
     const Span columns = clipSpan(x, picture.width(), image.width());
     const Span rows = clipSpan(y, picture.height(), image.height());
-    if (columns.begin == columns.end || rows.begin == rows.end) return;
+    if (columns.empty() || rows.empty()) return;
 
     const QRect target(QPoint(columns.begin, rows.begin), QPoint(columns.end - 1, rows.end - 1));
     const QRect source = target.translated(-x, -y);
@@ -67,17 +58,11 @@ void CanvasWidget::paintRectangle(long long left, long long top, long long width
     syncSize();
     const Span columns = clipSpan(left, width, image.width());
     const Span rows = clipSpan(top, height, image.height());
-    if (columns.begin == columns.end || rows.begin == rows.end) return;
+    if (columns.empty() || rows.empty()) return;
 
     const int count = columns.end - columns.begin;
     for (int y = rows.begin; y < rows.end; ++y) {
-        QRgb colour = topColour;
-        if (gradient && height > 1) {
-            // Position within the whole rectangle, so clipping does not shift the gradient.
-            const double t = static_cast<double>(y - top) / static_cast<double>(height - 1);
-            colour = qRgb(mix(qRed(topColour), qRed(bottomColour), t), mix(qGreen(topColour), qGreen(bottomColour), t),
-                          mix(qBlue(topColour), qBlue(bottomColour), t));
-        }
+        const QRgb colour = gradient ? common::gradientPixel(topColour, bottomColour, y, top, height) : topColour;
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y)) + columns.begin;
         std::fill(line, line + count, colour | 0xFF000000);
     }

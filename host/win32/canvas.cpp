@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/common/canvas_geometry.h"
 #include "host/win32/backend.h"
 #include "host/win32/picture_store.h"
 
@@ -20,21 +21,8 @@ constexpr std::uint32_t blank = 0xFFFFFF;
 
 using Clock = std::chrono::steady_clock;
 
-// [begin, begin + length) cut to [0, limit); empty when nothing is left. In 64
-// bits: positions and sizes come from the program unchecked.
-struct Span {
-    int begin;
-    int end;
-    bool empty() const { return begin >= end; }
-};
-Span clipSpan(long long begin, long long length, int limit) {
-    const long long first = std::max(begin, 0LL);
-    const long long last = std::min(begin + std::max(length, 0LL), static_cast<long long>(limit));
-    if (first >= last) return {0, 0};
-    return {static_cast<int>(first), static_cast<int>(last)};
-}
-
-int mix(int from, int to, double t) { return from + static_cast<int>(std::lround((to - from) * t)); }
+using common::clipSpan;
+using common::Span;
 
 // What a canvas window owns: its pixels, a DIB section of its client size, and
 // the part of them that changed since the screen last caught up. The passes
@@ -206,17 +194,8 @@ struct Canvas {
         if (columns.empty() || rows.empty()) return;
 
         for (int y = rows.begin; y < rows.end; ++y) {
-            std::uint32_t colour = topColour;
-            if (gradient && rectHeight > 1) {
-                // Position within the whole rectangle, so clipping does not shift the gradient.
-                const double t = static_cast<double>(y - top) / static_cast<double>(rectHeight - 1);
-                auto channel = [&](int shift) {
-                    const int from = static_cast<int>(topColour >> shift & 0xFF);
-                    const int to = static_cast<int>(bottomColour >> shift & 0xFF);
-                    return static_cast<std::uint32_t>(mix(from, to, t)) << shift;
-                };
-                colour = channel(16) | channel(8) | channel(0);
-            }
+            const std::uint32_t colour =
+                gradient ? common::gradientPixel(topColour, bottomColour, y, top, rectHeight) : topColour;
             std::fill(row(y) + columns.begin, row(y) + columns.end, colour);
         }
         markDirty(columns.begin, rows.begin, columns.end, rows.end);
