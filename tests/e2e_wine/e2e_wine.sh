@@ -134,16 +134,20 @@ case_stop_then_rerun() {
 
   # "打开图片" acts only once the run is over, so a dialog opening is the sign
   # that the stopped run has ended. Meanwhile no notice and no result window.
-  local before dialog='' deadline=$((SECONDS + 60))
+  # The dialog covers the main window: no further click once it may be coming.
+  local before dialog='' deadline=$((SECONDS + 60)) wait_until
   before=$(windows)
   until [[ -n $dialog ]]; do
-    alive
-    [[ -z $(windows '^提示$') ]] || fail "a stopped run showed the success notice"
-    [[ -z $(result_window "$main") ]] || fail "a stopped run opened the result window"
     ((SECONDS < deadline)) || fail "the stopped run did not end within 60 s"
     click_control "$main" "${main_open[@]}"
-    sleep 0.5
-    dialog=$(new_window "$before")
+    wait_until=$((SECONDS + 2))
+    while [[ -z $dialog ]] && ((SECONDS < wait_until)); do
+      alive
+      [[ -z $(windows '^提示$') ]] || fail "a stopped run showed the success notice"
+      [[ -z $(result_window "$main") ]] || fail "a stopped run opened the result window"
+      sleep 0.1
+      dialog=$(new_window "$before")
+    done
   done
   log "idle again; cancelling the open dialog"
   press "$dialog" Escape
