@@ -24,15 +24,8 @@ trap finish EXIT
 trap 'exit 143' INT TERM HUP  # so that finish still runs
 set -e
 
-# The demo picture of scripts/screenshots.sh: a shaded ball on a light sky over
-# dark ground, small enough that its character art fits the result window.
-convert -size 48x24 'gradient:#f4f8fc-#d0dce8' \
-  \( -size 44x44 'radial-gradient:#ffffff-#202020' -roll -8-8 \
-     \( -size 44x44 xc:black -fill white -draw 'circle 21.5,21.5 21.5,1' \) \
-     -alpha off -compose CopyOpacity -composite -resize 20x20 \) \
-  -geometry +14+2 -compose Over -composite \
-  -fill '#3a4a3a' -draw 'rectangle 0,21 47,23' \
-  -type TrueColor "BMP3:$work/ball.bmp"
+source "$root/tests/e2e/pictures.sh"
+make_ball_picture "$work/ball.bmp"
 
 start_wine_program "$program" 1440x900x24
 dismiss '推荐' 90
