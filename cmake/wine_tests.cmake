@@ -24,7 +24,7 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # Properties every test run under wine needs; a cross build only.
-function(_morvane_wine_requires test fixture)
+function(morvane_wine_requires test fixture)
   if(CMAKE_CROSSCOMPILING)
     set_property(GLOBAL APPEND PROPERTY MORVANE_WINE_FIXTURES_USED ${fixture})
     set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${fixture})
@@ -38,7 +38,7 @@ function(morvane_wine_console_test test target)
   else()
     add_test(NAME ${test} COMMAND ${target} ${ARGN})
   endif()
-  _morvane_wine_requires(${test} wine)
+  morvane_wine_requires(${test} wine)
 endfunction()
 
 function(morvane_wine_test name)
@@ -55,7 +55,7 @@ function(morvane_wine_test name)
   # One windowed test at a time: the runner would wait for the previous one
   # anyway; the lock keeps ctest from spending a parallel slot on the wait.
   set_tests_properties(win32.${name} PROPERTIES LABELS gui RESOURCE_LOCK wine_gui TIMEOUT 300)
-  _morvane_wine_requires(win32.${name} wine_gui)
+  morvane_wine_requires(win32.${name} wine_gui)
 endfunction()
 
 # Call once, after every wine test is added, in the directory of tests/: adds
