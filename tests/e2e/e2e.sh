@@ -100,6 +100,9 @@ case_stop_then_rerun() {
     [[ -z $(windows '^提示$') ]] || fail "a stopped run showed the success notice"
     [[ -z $(result_window "$main") ]] || fail "a stopped run opened the result window"
     ((SECONDS < deadline)) || fail "the stopped run did not end within 120 s"
+    # On a busy machine the first click on Stop can come before the run has
+    # enabled it; Stop again (harmless once the run is over), then try to open.
+    click_control "$main" "${main_stop[@]}"
     click_control "$main" "${main_open[@]}"
     sleep 0.5
     dialog=$(new_window "$before")
