@@ -1,5 +1,7 @@
 #include "picture_files.h"
 
+#include "tests/common/picture_bytes.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
@@ -20,84 +22,15 @@ void putLe16(QByteArray& out, int value) {
     out.append(static_cast<char>((value >> 8) & 0xFF));
 }
 
-void setLe16(QByteArray& data, qsizetype at, int value) {
-    data[at] = static_cast<char>(value & 0xFF);
-    data[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void setLe32(QByteArray& data, qsizetype at, quint32 value) {
-    for (int i = 0; i < 4; ++i) data[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void setBe16(QByteArray& data, qsizetype at, int value) {
-    data[at] = static_cast<char>((value >> 8) & 0xFF);
-    data[at + 1] = static_cast<char>(value & 0xFF);
-}
-
-void setBe32(QByteArray& data, qsizetype at, quint32 value) {
-    for (int i = 0; i < 4; ++i) data[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
-}
-
-int byteAt(const QByteArray& data, qsizetype at) { return static_cast<unsigned char>(data[at]); }
-
-quint32 crc32(const char* bytes, qsizetype length) {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < length; ++i) c = table[(c ^ static_cast<unsigned char>(bytes[i])) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-// LZW at a fixed 9-bit code width: every pixel is sent as a literal and the
-// table is cleared before it would need 10-bit codes. Large but simple.
+// The frame's palette indices, row after row, as the shared LZW writer takes them.
 QByteArray lzwLiterals(const QImage& frame) {
-    constexpr int clearCode = 256;
-    constexpr int endCode = 257;
-    QByteArray packed;
-    packed.reserve(static_cast<qsizetype>(frame.width()) * frame.height() * 9 / 8 + 64);
-    quint32 accumulator = 0;
-    int bits = 0;
-    auto put = [&](int code) {
-        accumulator |= static_cast<quint32>(code) << bits;
-        bits += 9;
-        while (bits >= 8) {
-            packed.append(static_cast<char>(accumulator & 0xFF));
-            accumulator >>= 8;
-            bits -= 8;
-        }
-    };
-    put(clearCode);
-    int sinceClear = 0;
+    std::vector<std::uint8_t> indices;
+    indices.reserve(static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height()));
     for (int y = 0; y < frame.height(); ++y) {
         const uchar* line = frame.constScanLine(y);
-        for (int x = 0; x < frame.width(); ++x) {
-            if (sinceClear == 250) {
-                put(clearCode);
-                sinceClear = 0;
-            }
-            put(line[x]);
-            ++sinceClear;
-        }
+        indices.insert(indices.end(), line, line + frame.width());
     }
-    put(endCode);
-    if (bits > 0) packed.append(static_cast<char>(accumulator & 0xFF));
-
-    QByteArray blocks;
-    blocks.reserve(packed.size() + packed.size() / 255 + 2);
-    for (qsizetype at = 0; at < packed.size(); at += 255) {
-        const qsizetype length = std::min<qsizetype>(255, packed.size() - at);
-        blocks.append(static_cast<char>(length));
-        blocks.append(packed.constData() + at, length);
-    }
-    blocks.append('\0');
-    return blocks;
+    return QByteArray::fromStdString(pictures::lzwLiterals(indices));
 }
 
 // Writes entropy-coded bits, MSB first, with a zero byte stuffed after 0xFF.
@@ -258,75 +191,10 @@ QByteArray gif(const std::vector<QImage>& frames) {
 }
 
 bool claimSize(QByteArray& file, const char* format, int width, int height) {
-    const QByteArray kind(format);
-    if (kind == "bmp") {
-        if (file.size() < 26) return false;
-        setLe32(file, 18, static_cast<quint32>(width));
-        setLe32(file, 22, static_cast<quint32>(height));
-        return true;
-    }
-    if (kind == "png") {
-        // IHDR is the first chunk; its CRC must match or the header is refused.
-        if (file.size() < 33 || file.mid(12, 4) != "IHDR") return false;
-        setBe32(file, 16, static_cast<quint32>(width));
-        setBe32(file, 20, static_cast<quint32>(height));
-        setBe32(file, 29, crc32(file.constData() + 12, 17));
-        return true;
-    }
-    if (kind == "jpg") {
-        for (qsizetype at = 2; at + 9 <= file.size();) {
-            if (byteAt(file, at) != 0xFF) return false;
-            const int marker = byteAt(file, at + 1);
-            if (marker >= 0xC0 && marker <= 0xC2) {  // baseline, extended or progressive frame
-                setBe16(file, at + 5, height);
-                setBe16(file, at + 7, width);
-                return true;
-            }
-            at += 2 + (byteAt(file, at + 2) << 8 | byteAt(file, at + 3));
-        }
-        return false;
-    }
-    if (kind == "gif") {
-        if (file.size() < 13) return false;
-        setLe16(file, 6, width);
-        setLe16(file, 8, height);
-        qsizetype at = 13;
-        if (byteAt(file, 10) & 0x80) at += 3 * (2 << (byteAt(file, 10) & 7));
-        while (at < file.size() && byteAt(file, at) == 0x21) {  // skip extensions
-            at += 2;
-            while (at < file.size() && byteAt(file, at) != 0) at += byteAt(file, at) + 1;
-            ++at;
-        }
-        if (at + 9 > file.size() || byteAt(file, at) != 0x2C) return false;
-        setLe16(file, at + 5, width);
-        setLe16(file, at + 7, height);
-        return true;
-    }
-    if (kind == "tiff") {
-        if (file.size() < 8 || !file.startsWith("II*")) return false;  // little-endian only
-        auto le = [&](qsizetype at, int n) {
-            quint32 v = 0;
-            for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<quint32>(byteAt(file, at + i));
-            return v;
-        };
-        const qsizetype directory = le(4, 4);
-        if (directory + 2 > file.size()) return false;
-        const int entries = static_cast<int>(le(directory, 2));
-        int patched = 0;
-        for (int i = 0; i < entries; ++i) {
-            const qsizetype entry = directory + 2 + 12 * i;
-            if (entry + 12 > file.size()) return false;
-            const quint32 tag = le(entry, 2);
-            if (tag != 256 && tag != 257) continue;
-            const int value = tag == 256 ? width : height;
-            setLe32(file, entry + 2, 4);  // LONG, so any size fits
-            setLe32(file, entry + 4, 1);
-            setLe32(file, entry + 8, static_cast<quint32>(value));
-            ++patched;
-        }
-        return patched == 2;
-    }
-    return false;
+    std::string bytes = file.toStdString();
+    if (!claimSize(bytes, format, width, height)) return false;
+    file = QByteArray::fromStdString(bytes);
+    return true;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/picture_bytes.h"  // claimSize
+
 namespace pictures {
 
 // Straight (not premultiplied) 0xAARRGGBB pixels, row after row.
@@ -46,11 +48,6 @@ struct Frame {
 // table; more than one frame makes it an endlessly looping animation.
 std::string gif(int screenWidth, int screenHeight, const std::vector<std::uint32_t>& palette,
                 const std::vector<Frame>& frames);
-
-// Rewrites the width and height that the file's header declares ("jpg",
-// "png", "bmp", "tiff", "gif"), leaving the picture data as it was. False
-// when the header was not found.
-bool claimSize(std::string& file, const char* format, int width, int height);
 
 // Turns a baseline JPEG's frame into a progressive one, leaving the data as it was.
 bool markProgressive(std::string& jpeg);
