@@ -28,7 +28,7 @@ source "$root/tests/e2e/pictures.sh"
 make_ball_picture "$work/ball.bmp"
 
 start_wine_program "$program" 1440x900x24
-dismiss '推荐' 90
+dismiss '推荐' 30
 main=$(wait_window Morvane)
 
 choose_file_via "$main" "${main_open[@]}" "$(windows_path "$work/ball.bmp")"

@@ -62,6 +62,9 @@ finish() {
 # Starts Xvfb on a display number it picks itself and points DISPLAY at it.
 start_display() {
   local screen=${1:-1440x1024x24}
+  # A display file left by an earlier X server would be read before the new
+  # one writes its number.
+  rm -f "$work/display"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   local deadline=$((SECONDS + 20))

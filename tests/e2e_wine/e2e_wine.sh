@@ -14,7 +14,8 @@
 #
 # The program runs in its build tree's GUI wine prefix, one wine session at a
 # time (see wine_drive.sh). On failure a screenshot of the screen is left in
-# OUTPUT_DIR.
+# OUTPUT_DIR, and one of a wine start-up that showed no window (see
+# start_wine_program).
 set -uo pipefail
 
 case_name=${1:?case}
@@ -30,7 +31,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Typed into file dialogs, so kept short.
 work=$(mktemp -d /tmp/mw.XXXXXX)
 failure_shot="$output_dir/e2e_wine-$case_name-failure.png"
-rm -f "$failure_shot"
+start_up_shot="$output_dir/e2e_wine-$case_name-start-up.png"
+rm -f "$failure_shot" "$start_up_shot"
 source "$here/../e2e/drive.sh"
 source "$here/wine_drive.sh"
 trap finish EXIT
@@ -44,8 +46,7 @@ source "$here/../e2e/pictures.sh"
 main=
 start_up() {
   start_wine_program "$program" 1280x1024x24
-  # The first start of a session brings up wine's own services too.
-  dismiss '推荐' 90
+  dismiss '推荐' 30
   # The notice comes once per start.
   sleep 0.5
   [[ -z $(windows '^推荐$') ]] || fail "the recommendation notice came again"

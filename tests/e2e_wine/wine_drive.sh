@@ -67,20 +67,65 @@ at_finish() { end_session; }
 windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 
 # Starts the Windows program $1 on an X server of screen size $2 in a fresh
-# wine session, after making its build tree's GUI prefix if it is not there.
+# wine session, after making its build tree's GUI prefix if it is not there,
+# and waits until the program shows its first window (the recommendation notice
+# or the main window).
+#
+# Once in many runs (seen in CI) a fresh session showed nothing at all: the
+# program's process lived on, no window of it appeared within 90 s, and the
+# next case in the same prefix passed. Before its first window the program
+# only builds it from the form data, so this is taken for wine's start-up: the
+# session is described in the log, ended with its X server, and started afresh
+# once. A program that has shown any window is never started again.
 start_wine_program() {
-  local program=$1 screen=$2 build wine
+  local program=$1 screen=$2 build wine attempt
   build=$(build_dir_of "$program")
+  wine=$(wine_loader "$(pe_bits "$program")")
   "$wine_runner" --setup "$build" gui || fail "no wine prefix in $build"
   export WINEPREFIX=$build/wineprefix-gui
   exec {wine_session_lock}>"$WINEPREFIX.running"
   flock "$wine_session_lock"
-  # A session left over from an interrupted run would carry its old display.
-  end_session
-  start_display "$screen"
-  wine=$(wine_loader "$(pe_bits "$program")")
-  log "starting $(basename "$program") with $wine"
-  start_program "$wine" "$program"
+  for attempt in 1 2; do
+    # A session left over from an interrupted run would carry its old display.
+    end_session
+    start_display "$screen"
+    log "starting $(basename "$program") with $wine"
+    start_program "$wine" "$program"
+    first_window_within 60 && return 0
+    describe_session
+    ((attempt == 1)) || fail "wine showed no window of the program in two fresh sessions"
+    log "no window of the program within 60 s; starting it again in a fresh wine session"
+    stop_program || true
+    end_session
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+}
+
+# True once the program shows a window within $1 seconds.
+first_window_within() {
+  local deadline=$((SECONDS + $1))
+  while ((SECONDS < deadline)); do
+    alive
+    [[ -n $(windows '^推荐$') || -n $(windows '^Morvane$') ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# What the log needs to tell a stuck wine start-up from a stuck program: the
+# screen (to the file in start_up_shot, if the caller set it), the visible
+# windows and the wine processes with what they wait on.
+describe_session() {
+  local id
+  if [[ -n ${start_up_shot:-} ]] && import -window root "$start_up_shot" 2>/dev/null; then
+    echo "screenshot: $start_up_shot" >&2
+  fi
+  echo "visible windows on $DISPLAY:" >&2
+  for id in $(windows); do echo "  $id \"$(xdotool getwindowname "$id" 2>/dev/null)\"" >&2; done
+  echo "wine processes (pid, seconds, state, kernel wait, command):" >&2
+  ps -eo pid=,etimes=,stat=,wchan:16=,args= | grep -E '[w]ine|[.]exe' | cut -c1-150 | head -n 12 >&2 || true
 }
 
 # A spot of the main window's background, away from every control.
