@@ -47,10 +47,7 @@ finish() {
   fi
   stop_program
   if declare -F at_finish >/dev/null; then at_finish; fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  stop_display
   if ((status == 0)); then
     rm -rf "$work"
   else
@@ -75,6 +72,15 @@ start_display() {
   done
   export DISPLAY=":$(tr -d '\n' <"$work/display")"
   log "X server on $DISPLAY"
+}
+
+# Ends the X server; safe under `set -e`.
+stop_display() {
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
 }
 
 # Starts the program (the command $1 with arguments $2...) with a private home,

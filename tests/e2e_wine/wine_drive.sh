@@ -97,9 +97,7 @@ start_wine_program() {
     log "no window of the program within 60 s; starting it again in a fresh wine session"
     stop_program || true
     end_session
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    stop_display
   done
 }
 
