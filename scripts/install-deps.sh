@@ -14,6 +14,7 @@ packages=(
   build-essential cmake g++          # compiler and build
   qt6-base-dev                       # Qt Widgets and Qt Test (brings the OpenGL headers Qt's CMake files ask for)
   qt6-image-formats-plugins          # TIFF pictures
+  qt6-translations-l10n              # Qt's own dialogs and buttons in Chinese
   fonts-wqy-microhei                 # CJK glyphs in the windows, not boxes
   googletest libgtest-dev libgmock-dev  # unit tests; googletest's sources are built for the Windows tests
   xvfb xauth                         # a display when there is none (xvfb-run), and the end-to-end tests

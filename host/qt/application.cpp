@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMetaObject>
+#include <QTranslator>
 
 #include <algorithm>
 #include <utility>
@@ -30,6 +32,19 @@ Backend& backend() {
 }
 
 using common::call;
+
+// Qt's own dialogs and buttons ("OK", "Open", "Look in") would speak English
+// in a program whose every text is Chinese, whatever the user's locale; the
+// Windows build gets the system's own, Chinese on a Chinese Windows. Installed
+// as the application object is made, before any widget reads a text.
+void translateQtsOwnTexts() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+Q_COREAPP_STARTUP_FUNCTION(translateQtsOwnTexts)
 
 void dispatchCreated(Window form) {
     WindowState* window = windowState(form);

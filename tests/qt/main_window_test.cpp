@@ -2,11 +2,13 @@
 // places, texts and states, the bindings of every form, the notice, drops on
 // the picture canvas and nowhere else, and the open dialog's filter.
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,13 +61,26 @@ private:
     QWidget* main = nullptr;
     QTemporaryDir folder;
     bool canvasTookDropsAtNotice = false;
+    QStringList noticeButtons;
 };
+
+namespace {
+
+// A button's text as a person reads it, without its keyboard mnemonic:
+// "打开(&O)" reads "打开", "&Open" reads "Open".
+QString shownText(QString text) {
+    text.remove(QRegularExpression(u"\\(&.\\)"_qs));
+    return text.remove(u'&');
+}
+
+}  // namespace
 
 void MainWindowTest::initTestCase() {
     QVERIFY(folder.isValid());
-    answerer.onMessageBox = [this](QMessageBox*) {
+    answerer.onMessageBox = [this](QMessageBox* box) {
         QWidget* canvas = harness::widget(mainWindow::pictureCanvas);
         canvasTookDropsAtNotice = canvas && canvas->acceptDrops();
+        for (QAbstractButton* button : box->buttons()) noticeButtons.append(shownText(button->text()));
     };
     QVERIFY(harness::startMainWindow(answerer));
     answerer.onMessageBox = nullptr;
@@ -84,6 +99,8 @@ void MainWindowTest::showsTheNoticeOnce() {
     QCOMPARE(notice.text, u"推荐小图片，推荐内容简单图片，效果极佳"_qs);
     QCOMPARE(notice.icon, QMessageBox::NoIcon);
     QVERIFY(canvasTookDropsAtNotice);
+    // Qt's own buttons speak the program's language, whatever the locale.
+    QCOMPARE(noticeButtons, QStringList({u"确定"_qs}));
 }
 
 void MainWindowTest::controls_data() {
@@ -364,10 +381,13 @@ void MainWindowTest::openDialogFiltersByFormFilter() {
     const QString picture = harness::writePicture(pictures.path(), u"shown.Bmp"_qs, 2, 3, qRgb(0, 0, 255));
 
     QString title;
+    QString openButton;
     QStringList entries;
     QStringList listed;
     answerer.answerFileDialog([&](QFileDialog* dialog) {
         title = dialog->windowTitle();
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>(u"buttonBox"_qs))
+            if (QAbstractButton* open = buttons->button(QDialogButtonBox::Open)) openButton = shownText(open->text());
         if (auto* types = dialog->findChild<QComboBox*>(u"fileTypeCombo"_qs))
             for (int i = 0; i < types->count(); ++i) entries.append(types->itemText(i));
         dialog->setDirectory(pictures.path());
@@ -386,6 +406,7 @@ void MainWindowTest::openDialogFiltersByFormFilter() {
     QTest::mouseClick(harness::widget(mainWindow::openPictureButton), Qt::LeftButton);
 
     QVERIFY(!title.isEmpty());
+    QCOMPARE(openButton, u"打开"_qs);
     QCOMPARE(entries, QStringList({u"支持的图像文件(*.Jpg;*.Bmp;*.Gif;*.Tiff)"_qs, u"所有文件(*.*)"_qs}));
     listed.sort();
     QCOMPARE(listed, QStringList({u"PHOTO.JPG"_qs, u"photo.jpg"_qs, u"shown.Bmp"_qs}));
