@@ -7,10 +7,12 @@
 #
 #   as_unprivileged.sh BUILD_DIR PROGRAM [ARGS...]
 #
-# Run as root, the program runs as nobody (65534) in a wine prefix of its own,
-# BUILD_DIR/wineprefix-unprivileged, made on first use (about 10 s); run as
-# anyone else, as that user in the build's console prefix BUILD_DIR/wineprefix.
-# Exits 77 (skipped) when root has no setpriv to drop its rights with.
+# Run as root, the program runs as nobody (65534) from a scratch folder of
+# nobody's own under /tmp, holding a copy of the program, nobody's home and a
+# wine prefix made for this run (about 10 s): the build tree may sit where
+# nobody cannot enter, as in root's home. Run as anyone else, it runs as that
+# user in the build's console prefix BUILD_DIR/wineprefix.
+# Exits 77 (skipped) only when root has no setpriv to drop its rights with.
 set -uo pipefail
 
 build=${1:?build folder}
@@ -28,32 +30,33 @@ case $(od -An -tx2 -j$((offset + 4)) -N2 "$program" | tr -d ' ') in
   *) wine=/usr/lib/wine/wine ;;
 esac
 [[ -x $wine ]] || wine=$(command -v wine) || { echo "no wine loader" >&2; exit 125; }
-
-folder=$(mktemp -d "${TMPDIR:-/tmp}/morvane-refusing.XXXXXX") || exit 125
-trap 'chmod u+w "$folder"; rm -rf "$folder"' EXIT
-touch "$folder/writable.txt"
-chmod 666 "$folder/writable.txt"
-chmod 755 "$folder"
+server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 if ((EUID == 0)); then
   command -v setpriv >/dev/null || { echo "setpriv is missing: cannot drop root's rights" >&2; exit 77; }
-  as=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$build/home-unprivileged")
-  prefix=$build/wineprefix-unprivileged
-  mkdir -p "$build/home-unprivileged" "$prefix"
-  chown 65534:65534 "$build/home-unprivileged" "$prefix"
-  if [[ ! -f $prefix/system.reg ]]; then
-    echo "creating the wine prefix $prefix" >&2
-    WINEPREFIX=$prefix "${as[@]}" "$wine" wineboot -i >/dev/null 2>&1
-  fi
+  scratch=$(mktemp -d /tmp/morvane-unprivileged.XXXXXX) || exit 125
+  # The refusing folder is root's, inside nobody's scratch folder.
+  folder=$scratch/refusing
+  mkdir "$folder" "$scratch/home" "$scratch/wineprefix" || exit 125
+  cp "$program" "$scratch/program.exe" || exit 125
+  chmod 755 "$scratch/program.exe" "$folder"
+  chown 65534:65534 "$scratch" "$scratch/home" "$scratch/wineprefix"
+  prefix=$scratch/wineprefix
+  as=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$scratch/home")
+  # End nobody's wine session now rather than when its server times out.
+  trap 'WINEPREFIX=$prefix "${as[@]}" "$server" -k 2>/dev/null; rm -rf "$scratch"' EXIT
+  program=$scratch/program.exe
+  echo "creating the wine prefix $prefix" >&2
+  WINEPREFIX=$prefix "${as[@]}" "$wine" wineboot -i >/dev/null 2>&1
 else
-  as=(env)
+  folder=$(mktemp -d "${TMPDIR:-/tmp}/morvane-refusing.XXXXXX") || exit 125
   prefix=$build/wineprefix
-  chmod 555 "$folder"  # the owner's own folder, closed to new files
+  as=(env)
+  # The console prefix is shared with other tests: its session is left to end by itself.
+  trap 'chmod u+w "$folder"; rm -rf "$folder"' EXIT
 fi
+touch "$folder/writable.txt"
+chmod 666 "$folder/writable.txt"
+((EUID == 0)) || chmod 555 "$folder"  # the owner's own folder, closed to new files
 
 WINEPREFIX=$prefix MORVANE_REFUSING_FOLDER="Z:${folder//\//\\}" "${as[@]}" "$wine" "$program" "$@"
-status=$?
-# End the user's wine session now rather than when its server times out.
-server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-WINEPREFIX=$prefix "${as[@]}" "$server" -k 2>/dev/null
-exit "$status"
