@@ -11,7 +11,9 @@
   version texts, and the matching translation entry;
 - exactly one icon, holding one 32 x 32 image with 24-bit colour;
 - the manifest (common controls 6, system DPI aware, run as invoker) and the
-  embedded background picture.
+  embedded background picture;
+- it is stripped: no debugging section and no symbol table (the linker's
+  debugging information would more than double the file's size).
 
 Every violation is reported on its own line; the exit status is 1 if there
 was any. Runs on Debian's own python3, which has python3-pefile.
@@ -178,6 +180,31 @@ def check_manifest(pe, problems):
         problems.append(f"requested execution level {levels}, expected asInvoker")
 
 
+def section_names(pe, data):
+    """The sections' full names. A name longer than eight characters stands in
+    the COFF string table, which follows the symbol table, as "/offset"."""
+    header = pe.FILE_HEADER
+    strings = header.PointerToSymbolTable + 18 * header.NumberOfSymbols
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0")
+        if name.startswith(b"/") and name[1:].isdigit() and header.PointerToSymbolTable:
+            start = strings + int(name[1:])
+            name = data[start:data.find(b"\0", start)]
+        names.append(name.decode("ascii", "replace"))
+    return names
+
+
+def check_stripped(pe, data, problems):
+    debugging = [name for name in section_names(pe, data) if name.startswith((".debug", ".zdebug"))]
+    if debugging:
+        problems.append(f"carries {len(debugging)} debugging sections ({', '.join(debugging)}): "
+                        "the shipped file is stripped")
+    if pe.FILE_HEADER.PointerToSymbolTable or pe.FILE_HEADER.NumberOfSymbols:
+        problems.append(f"carries a symbol table of {pe.FILE_HEADER.NumberOfSymbols} symbols: "
+                        "the shipped file is stripped")
+
+
 def check_background(pe, problems):
     pictures = [d for name, _, d in resources(pe, RT_RCDATA) if name == BACKGROUND_ID]
     if len(pictures) != 1 or pictures[0][:3] != b"\xff\xd8\xff":
@@ -192,7 +219,9 @@ def main():
     args = parser.parse_args()
 
     try:
-        pe = pefile.PE(args.program)
+        with open(args.program, "rb") as file:
+            data = file.read()
+        pe = pefile.PE(data=data)
     except (OSError, pefile.PEFormatError) as error:
         sys.exit(f"pe_check: {args.program}: {error}")
     problems = []
@@ -202,6 +231,7 @@ def main():
     check_icon(pe, problems)
     check_manifest(pe, problems)
     check_background(pe, problems)
+    check_stripped(pe, data, problems)
 
     for problem in problems:
         print(f"pe_check: {args.program}: {problem}", file=sys.stderr)
@@ -209,7 +239,7 @@ def main():
         return 1
     print(f"pe_check: {args.program}: {MACHINES[args.machine][2]} {args.machine}, GUI subsystem, "
           f"imports {', '.join(imports)}; version {args.version} ({LANGUAGE_BLOCK}), one 32 x 32 24-bit icon, "
-          "manifest and background present")
+          "manifest and background present, stripped")
     return 0
 
 
