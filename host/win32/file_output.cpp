@@ -58,21 +58,101 @@ bool setSize(HANDLE file, long long size) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
+// The name as a full path in the long-path form, "\\?\C:\..." or
+// "\\?\UNC\server\share\...", which no file call holds to MAX_PATH: the
+// temporary file's name is longer than the target's, and a save must not fail
+// where the target's own name would pass. A name already in that form is kept
+// as it is. Empty for a device (CON, NUL, COM1, also as "C:\x\nul.txt", come
+// back from the full-path conversion in "\\.\": no file to save to) and for a
+// name no full path can be made of.
+std::wstring longPath(const std::wstring& name) {
+    if (name.starts_with(L"\\\\?\\")) return name;
+    const std::wstring full = fullPath(name);
+    if (full.starts_with(L"\\\\?\\")) return full;
+    if (full.starts_with(L"\\\\.\\")) return {};
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+    return {};
+}
+
+// A name in `folder` for one of the save's own files, ~mvXXXXXXXX.tmp.
+std::wstring temporaryName(const std::wstring& folder) {
+    static unsigned counter = 0;
+    wchar_t unique[32];
+    std::swprintf(unique, std::size(unique), L"~mv%04lx%04x.tmp", GetCurrentProcessId() & 0xFFFF,
+                  (++counter + GetTickCount()) & 0xFFFF);
+    return folder + unique;
+}
+
 // A new, empty, hidden file in `folder` under a name no other file has; the
 // error of the last attempt when none could be made.
 Handle createTemporary(const std::wstring& folder, std::wstring& name, DWORD& error) {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        wchar_t unique[32];
-        std::swprintf(unique, std::size(unique), L"~mv%04lx%04x.tmp", GetCurrentProcessId() & 0xFFFF,
-                      (++counter + GetTickCount()) & 0xFFFF);
-        name = folder + unique;
+        name = temporaryName(folder);
         Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (file.valid()) return file;
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
     return Handle(INVALID_HANDLE_VALUE);
+}
+
+bool missing(const std::wstring& name) {
+    return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// A name in `folder` that no file has; empty if none is found.
+std::wstring freeName(const std::wstring& folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring name = temporaryName(folder);
+        if (missing(name)) return name;
+    }
+    return {};
+}
+
+// Puts the temporary file in an existing file's place. ReplaceFileW keeps
+// what the old file carried beyond its bytes (its access list, alternate
+// streams, encryption, compression, creation time), where a move would put a
+// new file there. The old file steps aside to a backup name of the save's own
+// on the way, so that a replace stopped half way leaves it where it can be
+// put back, and is deleted once the new file stands.
+// True when the file holds the new bytes. Otherwise `refusal` is why the old
+// file, still as it was, was not replaced, with the temporary file gone; or 0
+// where the replace stopped half way.
+bool replaceExisting(const std::wstring& target, const std::wstring& temporary, DWORD& refusal) {
+    refusal = 0;
+    const std::wstring backup = freeName(target.substr(0, target.find_last_of(L'\\') + 1));
+    if (backup.empty()) {
+        DeleteFileW(temporary.c_str());
+        refusal = ERROR_FILE_EXISTS;
+        return false;
+    }
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+        DeleteFileW(backup.c_str());
+        return true;
+    }
+    const DWORD error = GetLastError();
+    // The name was free, so whatever stands there now is the old file.
+    const bool steppedAside = !missing(backup);
+    if (steppedAside || missing(target)) {
+        // Stopped half way (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2): the new file,
+        // which already carries the old one's streams and attributes, is still
+        // under its temporary name. Finish by hand, else put the old file back.
+        // Where neither can take the name, both stay under theirs: the old
+        // bytes and the new are never lost together.
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            DeleteFileW(backup.c_str());
+            return true;
+        }
+        if (steppedAside && MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+            DeleteFileW(temporary.c_str());
+        return false;
+    }
+    // Nothing moved (ERROR_UNABLE_TO_MOVE_REPLACEMENT and ERROR_UNABLE_TO_REMOVE_REPLACED
+    // included, as a backup name was given): the old file stands as it was.
+    DeleteFileW(temporary.c_str());
+    refusal = error;
+    return false;
 }
 
 // Writes over an existing file in place, for where no temporary file can take
@@ -114,10 +194,9 @@ bool writeInPlace(const std::wstring& name, std::span<const std::uint8_t> bytes)
 bool WriteBytesToFile(const Text& fileName, std::span<const std::uint8_t> bytes) {
     const std::wstring name = win32::fromGbk(fileName);
     if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
-    const std::wstring target = fullPath(name);
-    const std::size_t slash = target.find_last_of(L"\\/");
-    // Devices (CON, NUL, COM1, also as "C:\x\nul.txt") come back in "\\.\": no file to save to.
-    if (slash == std::wstring::npos || target.starts_with(L"\\\\.\\")) return false;
+    const std::wstring target = longPath(name);
+    const std::size_t slash = target.find_last_of(L'\\');
+    if (target.empty() || slash == std::wstring::npos) return false;
 
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -130,18 +209,28 @@ bool WriteBytesToFile(const Text& fileName, std::span<const std::uint8_t> bytes)
 
     bool written = writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
     written = file.close() && written;
-    // The file keeps the old one's attributes, or a new file's, not the temporary's hidden flag.
+    // The file keeps the old one's attributes, or a new file's, not the
+    // temporary's hidden flag; set here too, for file systems whose replace
+    // does not carry them over.
     constexpr DWORD carried =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD keep = exists ? attributes & carried : FILE_ATTRIBUTE_ARCHIVE;
     written = written && SetFileAttributesW(temporary.c_str(), keep ? keep : FILE_ATTRIBUTE_NORMAL);
-    if (written &&
-        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    const DWORD moveError = GetLastError();
-    DeleteFileW(temporary.c_str());
+    if (!written) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    if (!exists) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    DWORD refusal = 0;
+    if (replaceExisting(target, temporary, refusal)) return true;
     // Every byte reached the temporary file, but it may not take the old file's place.
-    return written && moveError == ERROR_ACCESS_DENIED && exists && writeInPlace(target, bytes);
+    return (refusal == ERROR_ACCESS_DENIED || refusal == ERROR_UNABLE_TO_REMOVE_REPLACED) &&
+           writeInPlace(target, bytes);
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // File output on the Win32 backend: the file holds exactly the bytes given,
-// is replaced whole, and a failed write leaves the old file and no temporary
-// file behind.
+// is replaced whole and keeps its attributes, and a failed write leaves the
+// old file and no temporary file behind.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,40 @@
 #include "host/file_output.h"
 #include "host/win32/backend.h"
 #include "temp_folder.h"
+
+// --- ReplaceFileW as the save sees it ----------------------------------------
+// On Windows a replace can stop half way, and only the names it is handed show
+// whether they escape MAX_PATH; wine shows neither. The save calls
+// ReplaceFileW through the import slot __imp_ReplaceFileW, which this program
+// fills itself: with a stand-in that notes the names it is given and calls
+// the system's ReplaceFileW, or what a test puts in `replaceInstead`.
+
+namespace {
+
+using ReplaceFileCall = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID);
+
+struct ReplaceNames {
+    std::wstring replaced, replacement, backup;
+};
+std::vector<ReplaceNames> replaceCalls;
+std::function<BOOL(const ReplaceNames&)> replaceInstead;
+
+BOOL WINAPI replaceFileStandIn(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                               LPVOID reserved) {
+    replaceCalls.push_back({replaced, replacement, backup ? backup : L""});
+    if (replaceInstead) return replaceInstead(replaceCalls.back());
+    static const auto systemReplace = reinterpret_cast<ReplaceFileCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ReplaceFileW")));
+    return systemReplace(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+}  // namespace
+
+#ifdef _WIN64
+ReplaceFileCall replaceFileSlot asm("__imp_ReplaceFileW") = replaceFileStandIn;
+#else
+ReplaceFileCall replaceFileSlot asm("__imp__ReplaceFileW@24") = replaceFileStandIn;
+#endif
 
 namespace {
 
@@ -51,7 +87,12 @@ bool write(const std::wstring& path, const std::string& bytes) {
 
 class FileOutput : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(folder.valid()); }
+    void SetUp() override {
+        ASSERT_TRUE(folder.valid());
+        replaceCalls.clear();
+        replaceInstead = nullptr;
+    }
+    void TearDown() override { replaceInstead = nullptr; }
     TempFolder folder;
 };
 
@@ -129,6 +170,123 @@ TEST_F(FileOutput, FailedWritesLeaveEverythingAsItWas) {
     EXPECT_TRUE(GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(GetFileAttributesW(directory.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(contents(locked), "in use");
+}
+
+// A replace that Windows stops part of the way: the save answers true only
+// when the file holds the new bytes, and neither leaves a file of its own
+// behind nor loses the old bytes and the new together.
+TEST_F(FileOutput, ReplaceStoppedPartOfTheWay) {
+    const auto refuse = [](DWORD error) {
+        return [error](const ReplaceNames&) {
+            SetLastError(error);
+            return FALSE;
+        };
+    };
+    // The old file has gone to the backup name; the new one cannot follow.
+    const auto halfWay = [](const ReplaceNames& names) {
+        MoveFileW(names.replaced.c_str(), names.backup.c_str());
+        SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+        return FALSE;
+    };
+    const struct {
+        const char* what;
+        std::function<BOOL(const ReplaceNames&)> replace;
+        bool saved;  // and the file holds the new bytes; else the old ones
+    } cases[] = {
+        // Nothing moved: the old file stands, or is written in place where
+        // only its replacing is refused.
+        {"replacement not renamed", refuse(ERROR_UNABLE_TO_MOVE_REPLACEMENT), false},
+        {"file in use", refuse(ERROR_SHARING_VIOLATION), false},
+        {"old file not removed", refuse(ERROR_UNABLE_TO_REMOVE_REPLACED), true},
+        {"replace refused", refuse(ERROR_ACCESS_DENIED), true},
+        // The old file already stepped aside: the new one takes its name.
+        {"half way", halfWay, true},
+    };
+    const std::wstring target = folder / L"result.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(put(target, "old contents"));
+        replaceInstead = c.replace;
+        EXPECT_EQ(write(target, "new contents"), c.saved);
+        EXPECT_EQ(contents(target), c.saved ? "new contents" : "old contents");
+        EXPECT_EQ(TempFolder::listing(folder.path()), L"result.txt");
+    }
+
+    // Half way, and something else takes the name before either file can:
+    // both stay, under the save's own names.
+    ASSERT_TRUE(put(target, "old contents"));
+    replaceInstead = [&](const ReplaceNames& names) {
+        halfWay(names);
+        CreateDirectoryW(target.c_str(), nullptr);
+        SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+        return FALSE;
+    };
+    EXPECT_FALSE(write(target, "new contents"));
+    ASSERT_FALSE(replaceCalls.empty());
+    EXPECT_EQ(contents(replaceCalls.back().backup), "old contents");
+    EXPECT_EQ(contents(replaceCalls.back().replacement), "new contents");
+}
+
+// Saving over a file keeps the attributes it had, not the temporary file's
+// hidden flag; wine's ReplaceFileW carries none of them over. (Wine shows
+// every file as an archive, so that flag is not compared.)
+TEST_F(FileOutput, KeepsTheAttributesOfTheFileItReplaces) {
+    const DWORD cases[] = {
+        FILE_ATTRIBUTE_NORMAL,
+        FILE_ATTRIBUTE_HIDDEN,
+        FILE_ATTRIBUTE_SYSTEM,
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+    };
+    constexpr DWORD compared = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const std::wstring target = folder / L"result.txt";
+    for (const DWORD attributes : cases) {
+        SCOPED_TRACE(attributes);
+        ASSERT_TRUE(put(target, "old contents"));
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
+        ASSERT_TRUE(write(target, "new contents"));
+        EXPECT_EQ(contents(target), "new contents");
+        EXPECT_EQ(GetFileAttributesW(target.c_str()) & compared, attributes & compared);
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL));
+    }
+}
+
+// A folder whose name leaves room for the target's name within MAX_PATH but
+// not for the longer temporary name beside it, and one past MAX_PATH itself:
+// the save hands the file calls the long-path form of both names. Wine keeps
+// no MAX_PATH limit, so there only the names show it.
+TEST_F(FileOutput, NamesPastMaxPath) {
+    std::wstring deep = L"\\\\?\\" + folder.path();
+    const auto deepen = [&](std::size_t length) {
+        while (deep.size() - 4 < length) {
+            const std::size_t room = length - (deep.size() - 4);
+            deep += L"\\" + std::wstring(std::clamp<std::size_t>(room - 1, 1, 50), L'd');
+            ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+        }
+    };
+    // Each folder is made inside the one before.
+    const struct {
+        std::size_t folderLength;
+        const wchar_t* name;
+    } cases[] = {
+        {MAX_PATH - 12, L"r.txt"},  // "~mvXXXXXXXX.tmp" is 10 longer than "r.txt"
+        {MAX_PATH + 40, L"result.txt"},
+    };
+    for (const auto& c : cases) {
+        deepen(c.folderLength);
+        const std::wstring target = deep.substr(4) + L"\\" + c.name;
+        SCOPED_TRACE(testing::Message() << target.size() << " characters");
+        ASSERT_TRUE(write(target, "first"));
+        ASSERT_TRUE(write(target, "second"));
+        EXPECT_EQ(contents(deep + L"\\" + c.name), "second");
+        EXPECT_EQ(TempFolder::listing(deep), c.name);
+        ASSERT_FALSE(replaceCalls.empty());
+        EXPECT_EQ(replaceCalls.back().replaced, deep + L"\\" + c.name);
+        EXPECT_TRUE(replaceCalls.back().replacement.starts_with(deep + L"\\~mv"));
+        // The same name already in that form is taken as it is.
+        ASSERT_TRUE(write(deep + L"\\" + c.name, "third"));
+        EXPECT_EQ(contents(deep + L"\\" + c.name), "third");
+        ASSERT_TRUE(DeleteFileW((deep + L"\\" + c.name).c_str()));
+    }
 }
 
 // A writable file in a folder that refuses new files: the atomic replace

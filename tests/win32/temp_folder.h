@@ -23,7 +23,7 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder() {
-        if (!path_.empty()) removeAll(path_);
+        if (!path_.empty()) removeAll(L"\\\\?\\" + path_);  // the long-path form reaches every file in it
     }
 
     bool valid() const { return !path_.empty(); }
