@@ -11,6 +11,9 @@
 # stop-then-rerun: stop a run right after starting it; no result may appear,
 #   the status must change, and a later run must succeed; then close the main
 #   window with the result window open.
+# result-keys: after a run and a save, Tab from the save button into the result
+#   text box and type a letter, which must go in at the caret and replace
+#   nothing; then Escape there, which must leave the window open with its text.
 #
 # The program runs in its build tree's GUI wine prefix, one wine session at a
 # time (see wine_drive.sh). On failure a screenshot of the screen is left in
@@ -57,9 +60,10 @@ start_up() {
 # The result window: the visible Morvane window that is not the main one ($1).
 result_window() { other_window Morvane "$1"; }
 
-case_convert_and_save() {
+# Opens the small picture and runs; sets `result` to the result window's id.
+result=
+convert_small_picture() {
   make_small_picture "$work/small.bmp" "$work/expected.txt"
-  local result
   start_up
   choose_file_via "$main" "${main_open[@]}" "$(windows_path "$work/small.bmp")"
 
@@ -68,20 +72,63 @@ case_convert_and_save() {
   dismiss '提示' 60
   result=$(result_window "$main")
   [[ -n $result ]] || fail "no result window after a successful run"
+}
 
-  log "save"
-  choose_file_via "$result" "${result_save[@]}" "$(windows_path "$work/saved.txt")"
+# Saves the result text to the file $1 through the save dialog.
+save_result() {
+  log "save to $(basename "$1")"
+  choose_file_via "$result" "${result_save[@]}" "$(windows_path "$1")"
   local deadline=$((SECONDS + 10))
-  until [[ -e $work/saved.txt ]]; do
-    ((SECONDS < deadline)) || fail "nothing was saved to $work/saved.txt"
+  until [[ -e $1 ]]; do
+    ((SECONDS < deadline)) || fail "nothing was saved to $1"
     sleep 0.1
   done
-  if ! cmp "$work/expected.txt" "$work/saved.txt"; then
-    echo "expected: $(od -An -tx1 "$work/expected.txt" | tr -s ' \n' ' ')" >&2
-    echo "saved:    $(od -An -tx1 "$work/saved.txt" | tr -s ' \n' ' ')" >&2
-    fail "the saved text differs from the character art of the picture"
+}
+
+# Fails unless the file $2 holds the bytes of the file $1; $3 says what differs.
+same_bytes() {
+  if ! cmp "$1" "$2"; then
+    echo "expected: $(od -An -tx1 "$1" | tr -s ' \n' ' ')" >&2
+    echo "saved:    $(od -An -tx1 "$2" | tr -s ' \n' ' ')" >&2
+    fail "$3"
   fi
+}
+
+case_convert_and_save() {
+  convert_small_picture
+  save_result "$work/saved.txt"
+  same_bytes "$work/expected.txt" "$work/saved.txt" "the saved text differs from the character art of the picture"
   log "saved text matches ($(stat -c %s "$work/saved.txt") bytes)"
+  close_program "$main"
+}
+
+# After a save the focus is back on the save button: Tab takes it into the
+# text box, where a typed letter goes in at the caret and replaces nothing, and
+# Escape leaves the window open with its text.
+case_result_keys() {
+  convert_small_picture
+  save_result "$work/saved.txt"
+  same_bytes "$work/expected.txt" "$work/saved.txt" "the saved text differs from the character art of the picture"
+
+  log "Tab into the text box, type x"
+  press "$result" Tab
+  press "$result" x
+  save_result "$work/typed.txt"
+  # No glyph byte is an x: without it the text is the one saved before.
+  [[ $(grep -o x "$work/typed.txt" | wc -l) == 1 ]] || fail "the typed x is not in the text once: $(od -An -c "$work/typed.txt" | head -c 200)"
+  tr -d x <"$work/typed.txt" >"$work/typed-without-x.txt"
+  same_bytes "$work/expected.txt" "$work/typed-without-x.txt" "typing into the text box changed more than the one letter"
+
+  log "Tab into the text box, press Escape"
+  press "$result" Tab
+  press "$result" Escape
+  local deadline=$((SECONDS + 3))
+  while ((SECONDS < deadline)); do
+    is_open "$result" || fail "Escape in the text box closed the result window"
+    sleep 0.2
+  done
+  save_result "$work/after-escape.txt"
+  same_bytes "$work/typed.txt" "$work/after-escape.txt" "Escape in the text box changed the text"
   close_program "$main"
 }
 
@@ -148,6 +195,7 @@ case_stop_then_rerun() {
 case "$case_name" in
   convert-and-save) case_convert_and_save ;;
   stop-then-rerun) case_stop_then_rerun ;;
+  result-keys) case_result_keys ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "e2e_wine $case_name: passed"
