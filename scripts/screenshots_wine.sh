@@ -19,7 +19,7 @@ mkdir -p "$root/docs"
 work=$(mktemp -d /tmp/mw.XXXXXX)
 failure_shot=$work/failure.png
 source "$root/tests/e2e/drive.sh"
-source "$root/tests/e2e_wine/wine_drive.sh"
+source "$root/tests/e2e/wine.sh"
 trap finish EXIT
 trap 'exit 143' INT TERM HUP  # so that finish still runs
 set -e

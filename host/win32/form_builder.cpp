@@ -118,6 +118,7 @@ void buildWindow(WindowState& state) {
             // The result of a whole picture is far beyond an edit box's default limit.
             SendMessageW(c.hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
             applyFontSize(c, c.fontSize);
+            if (data.multiLine) keepMultiLineText(c);
         }
         showText(c, c.text);
         c.textStale = false;

@@ -125,6 +125,10 @@ void relayWheel(ControlState& box);
 // wheel-bound box under the pointer.
 bool forwardWheel(HWND form, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+// Keeps a multi-line box's text under dialog navigation: Tab brings the focus
+// in without selecting the whole text, and Escape does nothing.
+void keepMultiLineText(ControlState& box);
+
 // The key state of the program's events: Ctrl 1, Shift 2, Alt 4, Windows key 8.
 std::int32_t keyStateOf(WPARAM mouseKeys);
 

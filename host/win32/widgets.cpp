@@ -1,7 +1,8 @@
 // The controls' faces where the stock ones do not behave as the forms need:
 // the interface font, texts in and out of the boxes, labels that fit their
-// text into their small form boxes over the window's background picture, and
-// the wheel over a text box turned into the program's event.
+// text into their small form boxes over the window's background picture, the
+// wheel over a text box turned into the program's event, and multi-line boxes
+// that keep their text under dialog navigation.
 #include "host/win32/backend.h"  // windows.h comes before the other system headers
 
 #include <commctrl.h>
@@ -179,6 +180,29 @@ LRESULT CALLBACK wheelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return result;
 }
 
+// --- multi-line boxes ---------------------------------------------------------
+
+// The stock multi-line edit box, under dialog navigation, selects its whole
+// text when Tab brings the focus in, so the next key typed replaces it, and
+// posts WM_CLOSE to its window on Escape. Here the focus comes in with the
+// caret where it was, and Escape does nothing.
+LRESULT CALLBACK multiLineProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
+    switch (message) {
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, multiLineProc, id);
+        break;
+    case WM_GETDLGCODE:
+        return DefSubclassProc(hwnd, message, wParam, lParam) & ~DLGC_HASSETSEL;
+    case WM_KEYDOWN:
+    case WM_CHAR:
+        if (wParam == VK_ESCAPE) return 0;
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 }  // namespace
 
 HFONT makeFont(std::int32_t points) { return fontOfPixels(pixelsOf(drawnPoints(points))); }
@@ -315,6 +339,10 @@ void paintBackground(HDC dc, const RECT& area, POINT origin) {
 
 void relayWheel(ControlState& box) {
     if (box.hwnd) SetWindowSubclass(box.hwnd, wheelProc, 1, 0);
+}
+
+void keepMultiLineText(ControlState& box) {
+    if (box.hwnd) SetWindowSubclass(box.hwnd, multiLineProc, 1, 0);
 }
 
 bool forwardWheel(HWND form, WPARAM wParam, LPARAM lParam, LRESULT* result) {

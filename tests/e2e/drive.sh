@@ -1,13 +1,13 @@
 # Helpers for driving the real program in a private X server with synthetic
 # input, the way a person would: find windows by title, click controls at the
 # places the form data gives them, type into dialogs. Sourced by e2e.sh and
-# scripts/screenshots.sh; needs Xvfb, xdotool and ImageMagick.
+# scripts/screenshots*.sh; needs Xvfb, xdotool and ImageMagick.
 #
 # Callers set `work` (a scratch folder) before calling start_display, and may set
 # `failure_shot` (where a screenshot goes when the script fails). A caller whose
-# program runs inside something else (wine) passes the whole command to
-# start_program and may define `at_finish`, which runs once the program is
-# stopped and before the X server ends.
+# program runs inside something else (wine, see wine.sh) passes the whole
+# command to start_program and may define `at_finish`, which runs once the
+# program is stopped and before the X server ends.
 
 # Window titles are Chinese: xdotool reads and matches them as UTF-8 only under
 # a UTF-8 locale (glibc always has C.UTF-8).

@@ -1,12 +1,27 @@
-# Helpers for driving the Windows executable under wine in a private X server,
-# on top of tests/e2e/drive.sh (source that first): start the program in a
-# fresh wine session of its build tree's GUI prefix, type paths that wine's file
-# dialogs take, close the main window as a person would, and end the session
-# with the X server. Sourced by e2e_wine.sh and scripts/screenshots_wine.sh.
+# The Windows build's side of the end-to-end cases (e2e.sh; drive.sh is
+# sourced first): start the executable in a fresh wine session of its build
+# tree's GUI prefix, type paths that wine's file dialogs take, close the main
+# window as a person would, and end the session with the X server. Also sourced
+# by scripts/screenshots_wine.sh for its helpers.
 #
 # The prefix is the one tests/wine/run.sh makes for windowed programs,
 # BUILD_DIR/wineprefix-gui, and the same lock as the runner's keeps one wine
 # session at a time in it.
+
+platform_tools=(flock)
+# Seconds until the recommendation notice shows (after launch has seen the
+# program's first window), and for a run of the small picture or the end of a
+# stopped run.
+notice_limit=30
+run_limit=60
+# Large enough that a run lasts seconds under wine, so that the Stop click
+# lands in the middle of it; small enough that a run not stopped would still
+# end well within the time limit.
+stop_picture_size=160x120
+
+is_program() { [[ -f $1 ]]; }
+launch() { start_wine_program "$1" 1280x1024x24; }
+dialog_path() { windows_path "$1"; }
 
 export WINEDEBUG=${MORVANE_WINEDEBUG:--all}
 # As the runner: no .NET or HTML engine installer, no menu entries written.
