@@ -3,7 +3,8 @@
 #   - console programs (the scripted-backend tests) side by side, no display;
 #   - windowed programs (the Win32 backend's tests) one at a time, each on its
 #     own Xvfb display (DISPLAY is set for the program) and its own wine session.
-# The fixture tests wine.prefix / wine.prefix-gui create the prefixes once
+# The fixture tests wine.prefix / wine.prefix-gui (and wine.prefix-gui-<dpi>
+# for the scaled runs) create the prefixes once
 # before the tests that need them, and wine.end-sessions ends every wine
 # process of the build tree afterwards, so nothing stays running.
 #
@@ -13,6 +14,13 @@
 #     the program's resources, and runs as the windowed test win32.<name>
 #     (label gui). Add libraries with target_link_libraries(<name> PRIVATE ...),
 #     test properties with set_tests_properties(win32.<name> ...).
+#
+#   morvane_wine_test_at_dpi(<name> <dpi>...)
+#     Runs the test executable <name> of morvane_wine_test once more at each
+#     display scale given in dots per inch (144 is 150 %), as the windowed test
+#     win32.<name>.<dpi>dpi, in a GUI prefix of that scale (fixture
+#     wine_gui_<dpi>). Every run of <name> finds the DPI it was started for in
+#     the environment variable MORVANE_TEST_DPI, 96 for win32.<name>.
 #
 #   morvane_wine_console_test(<test name> <target> [<args>...])
 #     Runs a console test program (no display) as one test.
@@ -54,8 +62,23 @@ function(morvane_wine_test name)
   endif()
   # One windowed test at a time: the runner would wait for the previous one
   # anyway; the lock keeps ctest from spending a parallel slot on the wait.
-  set_tests_properties(win32.${name} PROPERTIES LABELS gui RESOURCE_LOCK wine_gui TIMEOUT 300)
+  set_tests_properties(win32.${name} PROPERTIES LABELS gui RESOURCE_LOCK wine_gui TIMEOUT 300
+    ENVIRONMENT MORVANE_TEST_DPI=96)
   morvane_wine_requires(win32.${name} wine_gui)
+endfunction()
+
+function(morvane_wine_test_at_dpi name)
+  foreach(dpi IN LISTS ARGN)
+    set(test win32.${name}.${dpi}dpi)
+    if(CMAKE_CROSSCOMPILING)
+      add_test(NAME ${test} COMMAND ${MORVANE_WINE_RUNNER} --gui --dpi ${dpi} $<TARGET_FILE:${name}>)
+    else()
+      add_test(NAME ${test} COMMAND ${name})
+    endif()
+    set_tests_properties(${test} PROPERTIES LABELS gui RESOURCE_LOCK wine_gui TIMEOUT 300
+      ENVIRONMENT MORVANE_TEST_DPI=${dpi})
+    morvane_wine_requires(${test} wine_gui_${dpi})
+  endforeach()
 endfunction()
 
 # Call once, after every wine test is added, in the directory of tests/: adds
@@ -72,14 +95,16 @@ function(morvane_wine_fixtures)
   foreach(fixture IN LISTS used)
     if(fixture STREQUAL "wine")
       add_test(NAME wine.prefix COMMAND ${MORVANE_WINE_RUNNER} --setup ${CMAKE_BINARY_DIR})
-      set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine)
       set(setup wine.prefix)
-    else()
+    elseif(fixture STREQUAL "wine_gui")
       add_test(NAME wine.prefix-gui COMMAND ${MORVANE_WINE_RUNNER} --setup ${CMAKE_BINARY_DIR} gui)
-      set_tests_properties(wine.prefix-gui PROPERTIES FIXTURES_SETUP wine_gui)
       set(setup wine.prefix-gui)
+    else()
+      string(REPLACE "wine_gui_" "" dpi ${fixture})
+      add_test(NAME wine.prefix-gui-${dpi} COMMAND ${MORVANE_WINE_RUNNER} --setup ${CMAKE_BINARY_DIR} gui ${dpi})
+      set(setup wine.prefix-gui-${dpi})
     endif()
-    set_tests_properties(${setup} PROPERTIES TIMEOUT 600 LABELS wine)
+    set_tests_properties(${setup} PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 600 LABELS wine)
   endforeach()
   add_test(NAME wine.end-sessions COMMAND ${MORVANE_WINE_RUNNER} --cleanup ${CMAKE_BINARY_DIR})
   set_tests_properties(wine.end-sessions PROPERTIES FIXTURES_CLEANUP "${used}" TIMEOUT 120 LABELS wine)

@@ -248,6 +248,12 @@ ControlState* controlOfHwnd(HWND hwnd) {
     return nullptr;
 }
 
+void applyPlace(const ControlState& control) {
+    if (control.hwnd)
+        SetWindowPos(control.hwnd, nullptr, toScreen(control.left), toScreen(control.top), toScreen(control.width),
+                     toScreen(control.height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 std::vector<HWND> formWindows() {
     std::vector<HWND> windows;
     for (const std::unique_ptr<WindowState>& window : backend().windows) windows.push_back(window->hwnd);
@@ -380,14 +386,14 @@ std::int32_t GetClientWidth(Window window) {
     const win32::WindowState* state = win32::windowState(window);
     RECT client{};
     if (state) GetClientRect(state->hwnd, &client);
-    return client.right - client.left;
+    return win32::toForm(client.right - client.left);
 }
 
 std::int32_t GetClientHeight(Window window) {
     const win32::WindowState* state = win32::windowState(window);
     RECT client{};
     if (state) GetClientRect(state->hwnd, &client);
-    return client.bottom - client.top;
+    return win32::toForm(client.bottom - client.top);
 }
 
 void MoveControl(Control control, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
@@ -397,9 +403,7 @@ void MoveControl(Control control, std::int32_t left, std::int32_t top, std::int3
     state.top = top;
     state.width = std::max(width, 0);
     state.height = std::max(height, 0);
-    if (state.hwnd)
-        SetWindowPos(state.hwnd, nullptr, state.left, state.top, state.width, state.height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    win32::applyPlace(state);
 }
 
 void ProcessEvents() {

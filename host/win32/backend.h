@@ -42,6 +42,17 @@ bool programClosed();
 // is visible.
 HWND dialogOwner(Window preferred = nullptr);
 
+// --- the display's scale (display_scale.cpp) ----------------------------------
+
+// The forms are laid out in pixels of a 96-dpi screen, and the program hears
+// of places and sizes in those form pixels only. On screen a form pixel covers
+// dpi / 96 screen pixels, at the system's scale, read once: the program is
+// system-DPI aware (see the manifest). These are the only conversions between
+// the two; everything that meets the screen goes through them.
+int screenDpi();
+int toScreen(int formPixels);
+int toForm(int screenPixels);
+
 // --- texts (encoding.cpp) ---------------------------------------------------
 
 // The code page the program's GBK texts are converted with: 54936 (GB18030,

@@ -24,9 +24,10 @@ using Clock = std::chrono::steady_clock;
 using common::clipSpan;
 using common::Span;
 
-// What a canvas window owns: its pixels, a DIB section of its client size, and
-// the part of them that changed since the screen last caught up. The passes
-// change one pixel per event dispatch, so changes are gathered into one dirty
+// What a canvas window owns: its pixels, a DIB section of its size in form
+// pixels, and the part of them that changed since the screen last caught up.
+// On screen each pixel is a block of the display's scale. The passes change
+// one pixel per event dispatch, so changes are gathered into one dirty
 // rectangle and handed to the window at most once per frame; the first change
 // after a quiet frame goes out at once.
 struct Canvas {
@@ -116,7 +117,13 @@ struct Canvas {
     }
 
     void flush() {
-        if (dirty.left < dirty.right && dirty.top < dirty.bottom) InvalidateRect(window, &dirty, FALSE);
+        if (dirty.left < dirty.right && dirty.top < dirty.bottom) {
+            // A pixel more on each side: the stretch may round a block's edge
+            // the other way than toScreen does.
+            const RECT shown{toScreen(dirty.left) - 1, toScreen(dirty.top) - 1, toScreen(dirty.right) + 1,
+                             toScreen(dirty.bottom) + 1};
+            InvalidateRect(window, &shown, FALSE);
+        }
         dirty = {};
         lastFlush = Clock::now();
         flushedBefore = true;
@@ -136,9 +143,11 @@ struct Canvas {
             HDC memory = CreateCompatibleDC(dc);
             if (memory) {
                 HGDIOBJ old = SelectObject(memory, bitmap);
-                const RECT& area = paint.rcPaint;
-                BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
-                       area.top, SRCCOPY);
+                // Every pixel as a sharp block. The whole canvas is stretched
+                // and the paint area clips it, so that a block covers the same
+                // screen pixels however the area was cut.
+                SetStretchBltMode(dc, COLORONCOLOR);
+                StretchBlt(dc, 0, 0, toScreen(width), toScreen(height), memory, 0, 0, width, height, SRCCOPY);
                 SelectObject(memory, old);
                 DeleteDC(memory);
             }
@@ -217,7 +226,7 @@ LRESULT CALLBACK canvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (Canvas* canvas = canvasOfWindow(window)) {
             RECT client{};
             GetClientRect(window, &client);
-            canvas->resize(client.right - client.left, client.bottom - client.top);
+            canvas->resize(toForm(client.right - client.left), toForm(client.bottom - client.top));
         }
         if (message == WM_CREATE) return 0;
         break;

@@ -34,16 +34,17 @@ void registerFormClass() {
 }
 
 // The form's place is the window's outer top-left; its size is the client
-// area's, as the controls' places count from there.
+// area's, as the controls' places count from there. Both at the display's scale.
 HWND createFormWindow(WindowState& state) {
     const FormData& form = *state.form;
     const DWORD style = form.resizable ? WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN
                                        : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     const DWORD extendedStyle = WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, form.width, form.height};
+    RECT frame{0, 0, toScreen(form.width), toScreen(form.height)};
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
-    return CreateWindowExW(extendedStyle, formClass, fromGbk(form.caption).c_str(), style, form.left, form.top,
-                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance(), &state);
+    return CreateWindowExW(extendedStyle, formClass, fromGbk(form.caption).c_str(), style, toScreen(form.left),
+                           toScreen(form.top), frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                           instance(), &state);
 }
 
 struct ChildKind {
@@ -109,9 +110,9 @@ void buildWindow(WindowState& state) {
         DWORD style = WS_CHILD | kind.style;
         if (data.visible) style |= WS_VISIBLE;
         if (c.disabled) style |= WS_DISABLED;
-        c.hwnd = CreateWindowExW(kind.extendedStyle, kind.className, nullptr, style, c.left, c.top, c.width, c.height,
-                                 state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(firstControlId + c.control.index)),
-                                 instance(), nullptr);
+        const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(firstControlId + c.control.index));
+        c.hwnd = CreateWindowExW(kind.extendedStyle, kind.className, nullptr, style, toScreen(c.left), toScreen(c.top),
+                                 toScreen(c.width), toScreen(c.height), state.hwnd, id, instance(), nullptr);
         if (!c.hwnd) continue;
         SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
         if (data.controlClass == ControlClass::EditBox) {

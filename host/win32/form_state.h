@@ -30,7 +30,7 @@ struct ControlState {
     Text text;               // the Text property, as written or as last read
     bool textStale = false;  // the user edited the box since `text` was taken
     bool disabled = false;
-    int left = 0, top = 0, width = 0, height = 0;  // the place as applied; sizes never negative
+    int left = 0, top = 0, width = 0, height = 0;  // the place as applied, in form pixels; sizes never negative
     std::int32_t fontSize = 0;                     // as last written, unbounded
     HFONT font = nullptr;    // owned; the control's own font, nullptr while it has the default one
     Text fileName;           // dialogs: the file last confirmed
@@ -63,6 +63,9 @@ WindowState* windowState(Window window);
 ControlState* controlState(Control control);
 WindowState* windowOfHwnd(HWND hwnd);
 ControlState* controlOfHwnd(HWND hwnd);
+
+// Moves a control's window to its place as applied, at the display's scale.
+void applyPlace(const ControlState& control);
 
 // Every loaded form window, to disable around modal boxes.
 std::vector<HWND> formWindows();

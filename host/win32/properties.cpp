@@ -56,8 +56,7 @@ void writeWidth(Control control, std::int32_t width) {
     if (!win32::isCreated(control)) return;
     win32::ControlState& state = *win32::controlState(control);
     state.width = std::max(width, 0);
-    if (state.hwnd)
-        SetWindowPos(state.hwnd, nullptr, 0, 0, state.width, state.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    win32::applyPlace(state);
 }
 
 std::int32_t readHeight(Control control) {

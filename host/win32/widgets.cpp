@@ -54,10 +54,10 @@ const FontFace& interfaceFace() {
     return face;
 }
 
-// The forms place their controls in pixels of a 96-dpi screen, and the
-// program is aware of the display's scale so that they stay exact: the fonts
-// are measured in the same pixels, so that texts fit their boxes at any scale.
-int pixelsOf(std::int32_t points) { return MulDiv(points, 96, 72); }
+// The forms place their controls in pixels of a 96-dpi screen, and the fonts
+// are measured in the same pixels, then scaled with the controls, so that
+// texts fit their boxes at any scale.
+int pixelsOf(std::int32_t points) { return toScreen(MulDiv(points, 96, 72)); }
 
 HFONT fontOfPixels(int pixels) {
     LOGFONTW font{};
@@ -74,13 +74,46 @@ std::int32_t drawnPoints(std::int32_t points) { return std::clamp<std::int32_t>(
 
 // --- the background picture ---------------------------------------------------
 
+// The picture's pixels are form pixels: at another scale than 96 dpi it is
+// stretched once, smoothly, to the screen's, and drawn from that copy.
+HBITMAP scaledToScreen(HBITMAP picture) {
+    BITMAP size{};
+    if (!picture || !GetObjectW(picture, sizeof size, &size)) return picture;
+    const int width = toScreen(size.bmWidth), height = toScreen(size.bmHeight);
+    if (width == size.bmWidth && height == size.bmHeight) return picture;
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP scaled = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!scaled) return picture;  // drawn at its own size rather than not at all
+    const HDC source = CreateCompatibleDC(nullptr);
+    const HDC target = CreateCompatibleDC(nullptr);
+    const HGDIOBJ oldSource = SelectObject(source, picture);
+    const HGDIOBJ oldTarget = SelectObject(target, scaled);
+    SetStretchBltMode(target, HALFTONE);
+    SetBrushOrgEx(target, 0, 0, nullptr);
+    StretchBlt(target, 0, 0, width, height, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+    SelectObject(source, oldSource);
+    SelectObject(target, oldTarget);
+    DeleteDC(source);
+    DeleteDC(target);
+    DeleteObject(picture);
+    return scaled;
+}
+
 // Both forms name the same picture; it is embedded once and decoded once.
 HBITMAP backgroundPicture() {
     static const HBITMAP picture = []() -> HBITMAP {
         const HRSRC resource = FindResourceW(instance(), MAKEINTRESOURCEW(MORVANE_BACKGROUND), RT_RCDATA);
         const HGLOBAL loaded = resource ? LoadResource(instance(), resource) : nullptr;
         const void* data = loaded ? LockResource(loaded) : nullptr;
-        return data ? decodeBitmap(data, SizeofResource(instance(), resource)) : nullptr;
+        return data ? scaledToScreen(decodeBitmap(data, SizeofResource(instance(), resource))) : nullptr;
     }();
     return picture;
 }
@@ -226,7 +259,10 @@ void applyFontSize(ControlState& control, std::int32_t points) {
     control.font = font;
     // A new font resets an edit box's margins to the font's own, which for
     // Chinese faces leave no room in the 24-pixel glyph boxes.
-    if (kind == ControlClass::EditBox) SendMessageW(control.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(2, 2));
+    if (kind == ControlClass::EditBox) {
+        const int margin = toScreen(2);
+        SendMessageW(control.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+    }
 }
 
 std::wstring withCrLf(std::wstring_view text) {
@@ -287,18 +323,19 @@ void fitLabel(ControlState& label) {
     if (!label.hwnd) return;
     // The form boxes are small: the font shrinks below its size until the
     // wrapped text fits the box, if it can.
-    constexpr int smallestPixels = 6;
+    const int smallestPixels = toScreen(6);
     const int largestPixels = pixelsOf(drawnPoints(label.fontSize));
+    const int width = toScreen(label.width), height = toScreen(label.height);
     const std::wstring text = textOf(label.hwnd);
     const HDC dc = GetDC(label.hwnd);
     HFONT chosen = nullptr;
     for (int pixels = largestPixels;; --pixels) {
         const HFONT font = fontOfPixels(pixels);
         const HGDIOBJ old = SelectObject(dc, font);
-        RECT needed{0, 0, label.width, label.height};
+        RECT needed{0, 0, width, height};
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, labelFormat | DT_CALCRECT);
         SelectObject(dc, old);
-        if ((needed.right <= label.width && needed.bottom <= label.height) || pixels <= smallestPixels) {
+        if ((needed.right <= width && needed.bottom <= height) || pixels <= smallestPixels) {
             chosen = font;
             break;
         }
@@ -317,8 +354,8 @@ void paintBackground(HDC dc, const RECT& area, POINT origin) {
         FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
         return;
     }
-    // The picture at its own size from the client area's top-left; beyond it,
-    // the dialog colour.
+    // The picture, at the screen's scale, from the client area's top-left;
+    // beyond it, the dialog colour.
     const RECT covered{-origin.x, -origin.y, size.bmWidth - origin.x, size.bmHeight - origin.y};
     RECT drawn;
     if (IntersectRect(&drawn, &area, &covered)) {

@@ -4,9 +4,13 @@
 # fixtures call it to set up and tear down.
 #
 #   run.sh PROGRAM [ARGS...]        run a console program (no display)
-#   run.sh --gui PROGRAM [ARGS...]  run a windowed program on its own X server
-#   run.sh --setup BUILD_DIR [gui]  create the build tree's wine prefix (or its
-#                                   GUI prefix) if it is not there yet
+#   run.sh --gui [--dpi DPI] PROGRAM [ARGS...]
+#                                   run a windowed program on its own X server,
+#                                   on a display of DPI dots per inch (96 unless
+#                                   given; 144 is a scale of 150 %)
+#   run.sh --setup BUILD_DIR [gui [DPI]]
+#                                   create the build tree's wine prefix (or its
+#                                   GUI prefix at that DPI) if it is not there yet
 #   run.sh --cleanup BUILD_DIR      end every wine process of the build tree
 #
 # Each build tree has its own wine prefixes, BUILD_DIR/wineprefix and
@@ -14,6 +18,11 @@
 # that holds CMakeCache.txt), so no run touches ~/.wine or another build. The
 # first use creates a prefix (about 10 s); a lock makes parallel first uses
 # wait for one creation rather than race it.
+#
+# A display scale is a setting of the prefix (LogPixels of the user's desktop,
+# read when a session starts), so each DPI other than 96 has a GUI prefix of
+# its own, BUILD_DIR/wineprefix-gui-DPI, given its scale when it is created:
+# no run can leave another scale behind for the tests that come after it.
 #
 # Console programs run side by side in the shared prefix, with no display, so
 # nothing ever shows on the developer's screen. Windowed programs run one at a
@@ -99,7 +108,7 @@ end_session() {
 # Creates the prefix unless it is complete; a prefix left half made by an
 # interrupted creation is made anew.
 ensure_prefix() {
-  local prefix=$1 boot lock status
+  local prefix=$1 dpi=${2:-} boot lock status
   [[ -f $prefix/.morvane-ready ]] && return 0
   exec {lock}>"$prefix.lock" || die "cannot create $prefix.lock"
   flock "$lock"
@@ -122,6 +131,10 @@ ensure_prefix() {
       HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
         /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
     done
+    if [[ -n $dpi ]]; then
+      HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" reg add 'HKCU\Control Panel\Desktop' \
+        /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 || die "cannot set the display scale of $prefix"
+    fi
     # Let the session end, so the new registry is on disk before anyone uses it.
     end_session "$prefix"
     if [[ ! -f $prefix/system.reg ]]; then
@@ -134,21 +147,45 @@ ensure_prefix() {
   exec {lock}>&-
 }
 
+# Sets `prefix` to the GUI prefix of a display scale and creates it if needed;
+# at 96 dpi it is the plain GUI prefix, whose scale is wine's default.
+use_gui_prefix() {
+  local build=$1 dpi=$2
+  [[ $dpi =~ ^[1-9][0-9]*$ ]] || die "not a DPI: $dpi"
+  if ((dpi == 96)); then
+    prefix=$build/wineprefix-gui
+    ensure_prefix "$prefix"
+  else
+    prefix=$build/wineprefix-gui-$dpi
+    ensure_prefix "$prefix" "$dpi"
+  fi
+}
+
+dpi=96
 case ${1:-} in
   --setup)
     build=${2:?build folder}
-    ensure_prefix "$build/wineprefix${3:+-$3}"
+    if [[ ${3:-} == gui ]]; then
+      use_gui_prefix "$build" "${4:-96}"
+    else
+      ensure_prefix "$build/wineprefix${3:+-$3}"
+    fi
     exit
     ;;
   --cleanup)
     build=${2:?build folder}
-    end_session "$build/wineprefix"
-    end_session "$build/wineprefix-gui"
+    for prefix in "$build/wineprefix" "$build/wineprefix-gui" "$build"/wineprefix-gui-*; do
+      [[ -d $prefix && $prefix != *.home ]] && end_session "$prefix"
+    done
     exit 0
     ;;
   --gui)
     gui=1
     shift
+    if [[ ${1:-} == --dpi ]]; then
+      dpi=${2:?--dpi needs a DPI}
+      shift 2
+    fi
     ;;
   *) gui= ;;
 esac
@@ -167,8 +204,7 @@ if [[ -z $gui ]]; then
 fi
 
 # --- a windowed program ---------------------------------------------------------
-prefix=$build/wineprefix-gui
-ensure_prefix "$prefix"
+use_gui_prefix "$build" "$dpi"
 exec {gui_lock}>"$prefix.running" || die "cannot create $prefix.running"
 flock "$gui_lock"
 
@@ -192,7 +228,9 @@ trap 'exit 143' TERM INT HUP
 command -v Xvfb >/dev/null || die "Xvfb is missing (scripts/install-deps.sh installs it)"
 # A session left over from an interrupted run would carry its old display.
 end_session "$prefix"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A screen of 1280 x 1024 pixels at 96 dpi, as large again in screen pixels as
+# the scale is: the windows of a scaled run fit it as they fit at 96.
+Xvfb -displayfd 3 -screen 0 "$((1280 * dpi / 96))x$((1024 * dpi / 96))x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 deadline=$((SECONDS + 20))
 until [[ -s $work/display ]]; do
