@@ -200,7 +200,8 @@ def check_stripped(pe, data, problems):
     if debugging:
         problems.append(f"carries {len(debugging)} debugging sections ({', '.join(debugging)}): "
                         "the shipped file is stripped")
-    if pe.FILE_HEADER.PointerToSymbolTable or pe.FILE_HEADER.NumberOfSymbols:
+    # A stripped file may keep the string table alone, for a long section name (".eh_frame").
+    if pe.FILE_HEADER.NumberOfSymbols:
         problems.append(f"carries a symbol table of {pe.FILE_HEADER.NumberOfSymbols} symbols: "
                         "the shipped file is stripped")
 
