@@ -70,6 +70,11 @@ Text toGbk(std::wstring_view text);
 // keeps them matched to its size when it is resized.
 const wchar_t* canvasClass();
 
+// A 32-bit top-down DIB section of `width` × `height` pixels (both above 0),
+// its pixels at `bits`, one 0x00RRGGBB word each, row after row; nullptr when
+// the system has no room for it.
+HBITMAP createPixelBitmap(int width, int height, void** bits);
+
 // Decodes a picture held in memory (the embedded background) into a 32-bit
 // top-down DIB section; nullptr when it cannot be decoded.
 HBITMAP decodeBitmap(const void* data, std::size_t size);

@@ -62,14 +62,7 @@ struct Canvas {
         HBITMAP newBitmap = nullptr;
         void* newBits = nullptr;
         if (newWidth > 0 && newHeight > 0) {
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = newWidth;
-            info.bmiHeader.biHeight = -newHeight;  // top-down
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            newBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &newBits, nullptr, 0);
+            newBitmap = createPixelBitmap(newWidth, newHeight, &newBits);
         }
         auto* pixels = static_cast<std::uint32_t*>(newBits);
         if (pixels) {
@@ -266,6 +259,17 @@ Canvas* canvasOf(Control control) {
 }
 
 }  // namespace
+
+HBITMAP createPixelBitmap(int width, int height, void** bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
 
 const wchar_t* canvasClass() {
     static const wchar_t* const name = [] {

@@ -304,15 +304,8 @@ HBITMAP decodeBitmap(const void* data, std::size_t size) {
     const std::optional<Decoded> picture = decode(stream.get(), INT_MAX);
     if (!picture) return nullptr;
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture->width;
-    info.bmiHeader.biHeight = -picture->height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = createPixelBitmap(picture->width, picture->height, &bits);
     if (!bitmap) return nullptr;
     // Over white, as on a blank canvas; premultiplied, so each channel gains what alpha leaves.
     auto* out = static_cast<std::uint32_t*>(bits);

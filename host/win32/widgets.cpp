@@ -82,15 +82,8 @@ HBITMAP scaledToScreen(HBITMAP picture) {
     const int width = toScreen(size.bmWidth), height = toScreen(size.bmHeight);
     if (width == size.bmWidth && height == size.bmHeight) return picture;
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    const HBITMAP scaled = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HBITMAP scaled = createPixelBitmap(width, height, &bits);
     if (!scaled) return picture;  // drawn at its own size rather than not at all
     const HDC source = CreateCompatibleDC(nullptr);
     const HDC target = CreateCompatibleDC(nullptr);

@@ -170,6 +170,25 @@ std::wstring textOf(HWND window) {
     return text;
 }
 
+DrawnText measureLabel(HWND label) {
+    DrawnText drawn;
+    GetClientRect(label, &drawn.box);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    LOGFONTW face{};
+    if (font && GetObjectW(font, sizeof face, &face)) drawn.fontPixels = -face.lfHeight;
+    const HDC dc = GetDC(label);
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    drawn.lineHeight = metrics.tmHeight;
+    const std::wstring text = textOf(label);
+    drawn.needed = drawn.box;
+    DrawTextW(dc, text.c_str(), -1, &drawn.needed, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return drawn;
+}
+
 std::wstring className(HWND window) {
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);

@@ -79,6 +79,17 @@ RECT placeOf(HWND control);
 std::wstring textOf(HWND window);
 std::wstring className(HWND window);
 
+// A label's text as it draws it, wrapped in its client area in its own font:
+// the area, the rectangle the text needs, the font's pixel height and one
+// line's height.
+struct DrawnText {
+    RECT box{};
+    RECT needed{};
+    int fontPixels = 0;
+    int lineHeight = 0;
+};
+DrawnText measureLabel(HWND label);
+
 // A left click in the middle of the window, as the mouse makes it.
 void click(HWND window);
 

@@ -214,25 +214,14 @@ TEST_F(MainWindowTest, LabelsFitTheirBoxesOverTheBackground) {
 
         // What the label draws, wrapped as it wraps it, fits its form box in
         // a font that can still be read.
-        RECT box;
-        GetClientRect(label, &box);
-        const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
-        LOGFONTW face{};
-        ASSERT_TRUE(font && GetObjectW(font, sizeof face, &face));
-        EXPECT_GE(-face.lfHeight, 10);
-        const HDC dc = GetDC(label);
-        const HGDIOBJ old = SelectObject(dc, font);
-        TEXTMETRICW metrics;
-        GetTextMetricsW(dc, &metrics);
-        const std::wstring text = harness::textOf(label);
-        RECT needed = box;
-        DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-        SelectObject(dc, old);
-        ReleaseDC(label, dc);
-        EXPECT_LE(needed.right, box.right);
-        EXPECT_LE(needed.bottom, box.bottom);
+        const harness::DrawnText drawn = harness::measureLabel(label);
+        const RECT& box = drawn.box;
+        ASSERT_GT(drawn.lineHeight, 0);
+        EXPECT_GE(drawn.fontPixels, 10);
+        EXPECT_LE(drawn.needed.right, box.right);
+        EXPECT_LE(drawn.needed.bottom, box.bottom);
         if (row.lines > 0) {
-            EXPECT_EQ(needed.bottom / metrics.tmHeight, row.lines);
+            EXPECT_EQ(drawn.needed.bottom / drawn.lineHeight, row.lines);
         }
 
         // No face of its own: below the text, the window's background.

@@ -111,20 +111,10 @@ TEST_F(Scaling, LabelsFitTheirBoxesInAScaledFont) {
     for (const host::Control control : {mainWindow::editFreelyLabel, mainWindow::oneCharacterLabel,
                                         mainWindow::fillerBoxLabel, mainWindow::statusLabel}) {
         SCOPED_TRACE(std::string(control.data().name));
-        const HWND label = windowOf(control);
-        RECT box;
-        GetClientRect(label, &box);
-        const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
-        EXPECT_GE(fontPixels(label), scaled(10));
-        const HDC dc = GetDC(label);
-        const HGDIOBJ old = SelectObject(dc, font);
-        const std::wstring text = harness::textOf(label);
-        RECT needed = box;
-        DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-        SelectObject(dc, old);
-        ReleaseDC(label, dc);
-        EXPECT_LE(needed.right, box.right);
-        EXPECT_LE(needed.bottom, box.bottom);
+        const harness::DrawnText drawn = harness::measureLabel(windowOf(control));
+        EXPECT_GE(drawn.fontPixels, scaled(10));
+        EXPECT_LE(drawn.needed.right, drawn.box.right);
+        EXPECT_LE(drawn.needed.bottom, drawn.box.bottom);
     }
 }
 
