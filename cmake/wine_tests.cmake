@@ -3,8 +3,7 @@
 #   - console programs (the scripted-backend tests) side by side, no display;
 #   - windowed programs (the Win32 backend's tests) one at a time, each on its
 #     own Xvfb display (DISPLAY is set for the program) and its own wine session.
-# The fixture tests wine.prefix / wine.prefix-gui (and wine.prefix-gui-<dpi>
-# for the scaled runs) create the prefixes once
+# The fixture tests wine.prefix / wine.prefix-gui create the prefixes once
 # before the tests that need them, and wine.end-sessions ends every wine
 # process of the build tree afterwards, so nothing stays running.
 #
@@ -18,9 +17,9 @@
 #   morvane_wine_test_at_dpi(<name> <dpi>...)
 #     Runs the test executable <name> of morvane_wine_test once more at each
 #     display scale given in dots per inch (144 is 150 %), as the windowed test
-#     win32.<name>.<dpi>dpi, in a GUI prefix of that scale (fixture
-#     wine_gui_<dpi>). Every run of <name> finds the DPI it was started for in
-#     the environment variable MORVANE_TEST_DPI, 96 for win32.<name>.
+#     win32.<name>.<dpi>dpi, in a session of the GUI prefix at that scale.
+#     Every run of <name> finds the DPI it was started for in the environment
+#     variable MORVANE_TEST_DPI, 96 for win32.<name>.
 #
 #   morvane_wine_console_test(<test name> <target> [<args>...])
 #     Runs a console test program (no display) as one test.
@@ -77,7 +76,7 @@ function(morvane_wine_test_at_dpi name)
     endif()
     set_tests_properties(${test} PROPERTIES LABELS gui RESOURCE_LOCK wine_gui TIMEOUT 300
       ENVIRONMENT MORVANE_TEST_DPI=${dpi})
-    morvane_wine_requires(${test} wine_gui_${dpi})
+    morvane_wine_requires(${test} wine_gui)
   endforeach()
 endfunction()
 
@@ -96,13 +95,9 @@ function(morvane_wine_fixtures)
     if(fixture STREQUAL "wine")
       add_test(NAME wine.prefix COMMAND ${MORVANE_WINE_RUNNER} --setup ${CMAKE_BINARY_DIR})
       set(setup wine.prefix)
-    elseif(fixture STREQUAL "wine_gui")
+    else()
       add_test(NAME wine.prefix-gui COMMAND ${MORVANE_WINE_RUNNER} --setup ${CMAKE_BINARY_DIR} gui)
       set(setup wine.prefix-gui)
-    else()
-      string(REPLACE "wine_gui_" "" dpi ${fixture})
-      add_test(NAME wine.prefix-gui-${dpi} COMMAND ${MORVANE_WINE_RUNNER} --setup ${CMAKE_BINARY_DIR} gui ${dpi})
-      set(setup wine.prefix-gui-${dpi})
     endif()
     set_tests_properties(${setup} PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 600 LABELS wine)
   endforeach()

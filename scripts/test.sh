@@ -26,10 +26,16 @@ for preset in dev asan win64 win32; do
 done
 
 # Whether wine runs a 32-bit program here: the kernel may lack 32-bit support
-# ("Exec format error") or wine32 may be missing.
+# ("Exec format error") or wine32 may be missing. The 32-bit loader is tried
+# on its own first, which needs no wine prefix: a machine that cannot run it
+# gets no prefix made for programs it cannot run.
 can_run_32_bit() {
   local probe=build/win32/tests/scripted/scripted_tests.exe output
   [[ -f $probe ]] || return 1
+  if ! output=$(tests/wine/run.sh --can-run 32 2>&1); then
+    echo "$output" | tail -n 5 >&2
+    return 1
+  fi
   if output=$(tests/wine/run.sh "$probe" --gtest_list_tests 2>&1); then
     return 0
   fi

@@ -5,8 +5,8 @@
 # by scripts/screenshots_wine.sh for its helpers.
 #
 # The prefix is the one tests/wine/run.sh makes for windowed programs,
-# BUILD_DIR/wineprefix-gui, and the same lock as the runner's keeps one wine
-# session at a time in it.
+# BUILD_DIR/wineprefix-gui, at a display scale of 100 %, and the same lock as
+# the runner's keeps one wine session at a time in it.
 
 platform_tools=(flock)
 # Seconds until the recommendation notice shows (after launch has seen the
@@ -100,6 +100,7 @@ start_wine_program() {
   export WINEPREFIX=$build/wineprefix-gui
   exec {wine_session_lock}>"$WINEPREFIX.running"
   flock "$wine_session_lock"
+  "$wine_runner" --scale "$build" 96 || fail "cannot set the display scale of $WINEPREFIX"
   for attempt in 1 2; do
     # A session left over from an interrupted run would carry its old display.
     end_session

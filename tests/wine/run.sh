@@ -8,21 +8,36 @@
 #                                   run a windowed program on its own X server,
 #                                   on a display of DPI dots per inch (96 unless
 #                                   given; 144 is a scale of 150 %)
-#   run.sh --setup BUILD_DIR [gui [DPI]]
-#                                   create the build tree's wine prefix (or its
-#                                   GUI prefix at that DPI) if it is not there yet
+#   run.sh --setup BUILD_DIR [gui]  create the build tree's console (or GUI)
+#                                   wine prefix if it is not there yet
+#   run.sh --scale BUILD_DIR DPI    give the GUI prefix the display scale DPI
+#                                   for the sessions that start after it; the
+#                                   caller holds BUILD_DIR/wineprefix-gui.running
 #   run.sh --cleanup BUILD_DIR      end every wine process of the build tree
+#   run.sh --can-run BITS           whether wine's loader for BITS-bit (32 or
+#                                   64) programs starts here; needs no prefix
 #
 # Each build tree has its own wine prefixes, BUILD_DIR/wineprefix and
 # BUILD_DIR/wineprefix-gui, found from the program's path (the folder above it
 # that holds CMakeCache.txt), so no run touches ~/.wine or another build. The
-# first use creates a prefix (about 10 s); a lock makes parallel first uses
-# wait for one creation rather than race it.
+# first use creates a prefix; a lock makes parallel first uses wait for one
+# creation rather than race it.
+#
+# A prefix is mostly wine's system modules, copied into it by wineboot: some
+# 700 MB, twice that where wine also runs 32-bit programs. Those files are the
+# same in every prefix of one wine and wine only reads them, so the prefixes
+# share them. wineboot makes one untouched prefix per build tree,
+# BUILD_DIR/wineprefix-template (or it is copied from the template of a build
+# tree beside this one, made by the same wine), and every prefix that runs is a
+# copy of it whose system modules are hard links and whose other files (the
+# registry, ini files, the user's folders) are its own. Sessions stay apart:
+# each prefix has its own wine server, registry and files.
 #
 # A display scale is a setting of the prefix (LogPixels of the user's desktop,
-# read when a session starts), so each DPI other than 96 has a GUI prefix of
-# its own, BUILD_DIR/wineprefix-gui-DPI, given its scale when it is created:
-# no run can leave another scale behind for the tests that come after it.
+# read when a session starts). Windowed programs run one at a time in the GUI
+# prefix, each in a session of its own, so the scale is set before each
+# session, and only where it changes: no run leaves another scale behind for
+# the tests that come after it.
 #
 # Console programs run side by side in the shared prefix, with no display, so
 # nothing ever shows on the developer's screen. Windowed programs run one at a
@@ -105,77 +120,146 @@ end_session() {
   return 0
 }
 
-# Creates the prefix unless it is complete; a prefix left half made by an
-# interrupted creation is made anew.
-ensure_prefix() {
-  local prefix=$1 dpi=${2:-} boot lock status
-  [[ -f $prefix/.morvane-ready ]] && return 0
-  exec {lock}>"$prefix.lock" || die "cannot create $prefix.lock"
-  flock "$lock"
-  if [[ ! -f $prefix/.morvane-ready ]]; then
-    end_session "$prefix"
-    rm -rf "$prefix"
-    # The 64-bit loader makes a prefix that runs both kinds of program.
-    boot=$(loader 64) || die "no wine loader found (scripts/install-deps.sh installs wine)"
-    echo "wine run: creating the wine prefix $prefix" >&2
-    # An empty home, so the user's folders in the prefix (Desktop, Documents,
-    # ...) are folders of their own and not links into the real home.
-    mkdir -p "$prefix.home"
-    HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" wineboot -i >/dev/null 2>&1
-    status=$?
-    # Wine's own dialogs and message boxes reach Chinese glyphs through font
-    # links to SimSun and Microsoft YaHei, which Debian does not ship: point
-    # both at the WenQuanYi font that the Linux build uses too.
-    local face
-    for face in SimSun "Microsoft YaHei"; do
-      HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
-        /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
-    done
-    if [[ -n $dpi ]]; then
-      HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" reg add 'HKCU\Control Panel\Desktop' \
-        /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 || die "cannot set the display scale of $prefix"
-    fi
-    # Let the session end, so the new registry is on disk before anyone uses it.
-    end_session "$prefix"
-    if [[ ! -f $prefix/system.reg ]]; then
-      exec {lock}>&-
-      die "wineboot could not create $prefix (status $status)"
-    fi
-    ((status == 0)) || echo "wine run: wineboot ended with status $status; the prefix is there and is used" >&2
-    touch "$prefix/.morvane-ready"
-  fi
-  exec {lock}>&-
+# What a ready prefix was made by: a prefix of another wine is made anew.
+wine_stamp() {
+  local boot
+  boot=$(loader 64) || die "no wine loader found (scripts/install-deps.sh installs wine)"
+  "$boot" --version 2>/dev/null || echo unknown
 }
 
-# Sets `prefix` to the GUI prefix of a display scale and creates it if needed;
-# at 96 dpi it is the plain GUI prefix, whose scale is wine's default.
-use_gui_prefix() {
-  local build=$1 dpi=$2
-  [[ $dpi =~ ^[1-9][0-9]*$ ]] || die "not a DPI: $dpi"
-  if ((dpi == 96)); then
-    prefix=$build/wineprefix-gui
-    ensure_prefix "$prefix"
-  else
-    prefix=$build/wineprefix-gui-$dpi
-    ensure_prefix "$prefix" "$dpi"
+is_ready() { [[ -f $1/.morvane-ready && $(<"$1/.morvane-ready") == "$stamp" ]]; }
+
+# The files of a prefix that stay as wineboot made them, whatever runs in it:
+# the system modules and data of drive_c/windows and drive_c/Program Files.
+shared_file_pattern='.*/drive_c/(windows|Program Files)/.*\.(dll|exe|sys|drv|ocx|cpl|acm|ax|com|nls|tlb|ds|msstyles|icm)'
+
+# Copies prefix $1 to $2: the system modules as hard links, every other file
+# as a file of its own. False where no link can be made (another file system).
+clone_prefix() {
+  local source=$1 target=$2
+  rm -rf "$target.partial"
+  cp -a --link "$source" "$target.partial" 2>/dev/null || { rm -rf "$target.partial"; return 1; }
+  find "$target.partial" -regextype posix-extended -type f ! -iregex "$shared_file_pattern" -print0 |
+    while IFS= read -r -d '' file; do
+      cp -p "$file" "$file.own" && mv -f "$file.own" "$file" || exit 1
+    done || { rm -rf "$target.partial"; return 1; }
+  mv "$target.partial" "$target"
+}
+
+# Makes a prefix with wineboot.
+boot_prefix() {
+  local prefix=$1 boot status face
+  boot=$(loader 64) || die "no wine loader found (scripts/install-deps.sh installs wine)"
+  echo "wine run: creating the wine prefix $prefix" >&2
+  # An empty home, so the user's folders in the prefix (Desktop, Documents,
+  # ...) are folders of their own and not links into the real home.
+  mkdir -p "$prefix.home"
+  HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" wineboot -i >/dev/null 2>&1
+  status=$?
+  # Wine's own dialogs and message boxes reach Chinese glyphs through font
+  # links to SimSun and Microsoft YaHei, which Debian does not ship: point
+  # both at the WenQuanYi font that the Linux build uses too.
+  for face in SimSun "Microsoft YaHei"; do
+    HOME=$prefix.home WINEPREFIX=$prefix env -u DISPLAY "$boot" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+      /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+  done
+  # Let the session end, so the new registry is on disk before anyone uses it.
+  end_session "$prefix"
+  [[ -f $prefix/system.reg ]] || die "wineboot could not create $prefix (status $status)"
+  ((status == 0)) || echo "wine run: wineboot ended with status $status; the prefix is there and is used" >&2
+}
+
+# Holds the lock of prefix $1 in file descriptor `lock` until unlock_prefix.
+lock_prefix() {
+  exec {lock}>"$1.lock" || die "cannot create $1.lock"
+  flock "$lock"
+}
+unlock_prefix() { exec {lock}>&-; }
+
+# The build tree's untouched prefix, which the others are copies of: made
+# from a ready template of a build tree beside this one where there is one,
+# else by wineboot. Never run in.
+ensure_template() {
+  local build=$1 template=$1/wineprefix-template lock other other_lock
+  is_ready "$template" && return 0
+  lock_prefix "$template"
+  if ! is_ready "$template"; then
+    rm -rf "$template" "$template.partial"
+    for other in "$(dirname "$build")"/*/wineprefix-template; do
+      [[ -d $other && ! $other -ef $template ]] || continue
+      # Under its lock, so that it is not being made anew while it is copied.
+      exec {other_lock}>"$other.lock" || continue
+      flock "$other_lock"
+      is_ready "$other" && clone_prefix "$other" "$template"
+      exec {other_lock}>&-
+      [[ -d $template ]] && break
+    done
+    [[ -d $template ]] || boot_prefix "$template"
+    echo "$stamp" >"$template/.morvane-ready"
   fi
+  unlock_prefix
+}
+
+# Creates prefix $1 of build tree $2 unless it is complete; one left half made
+# by an interrupted creation, or made by another wine, is made anew.
+ensure_prefix() {
+  local prefix=$1 build=$2 lock
+  is_ready "$prefix" && return 0
+  ensure_template "$build"
+  lock_prefix "$prefix"
+  if ! is_ready "$prefix"; then
+    end_session "$prefix"
+    rm -rf "$prefix"
+    clone_prefix "$build/wineprefix-template" "$prefix" || die "cannot copy the wine prefix template to $prefix"
+    echo "$stamp" >"$prefix/.morvane-ready"
+  fi
+  unlock_prefix
+}
+
+# Gives the GUI prefix $1 the display scale $2 for the sessions that start
+# from now on; its session must have ended (the caller holds the run lock).
+set_scale() {
+  local prefix=$1 dpi=$2 boot
+  [[ $dpi =~ ^[1-9][0-9]*$ ]] || die "not a DPI: $dpi"
+  [[ $(cat "$prefix/.morvane-dpi" 2>/dev/null || echo 96) == "$dpi" ]] && return 0
+  boot=$(loader 64) || die "no wine loader found (scripts/install-deps.sh installs wine)"
+  end_session "$prefix"
+  WINEPREFIX=$prefix env -u DISPLAY "$boot" reg add 'HKCU\Control Panel\Desktop' \
+    /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 || die "cannot set the display scale of $prefix"
+  end_session "$prefix"
+  echo "$dpi" >"$prefix/.morvane-dpi"
 }
 
 dpi=96
 case ${1:-} in
   --setup)
     build=${2:?build folder}
-    if [[ ${3:-} == gui ]]; then
-      use_gui_prefix "$build" "${4:-96}"
-    else
-      ensure_prefix "$build/wineprefix${3:+-$3}"
-    fi
+    stamp=$(wine_stamp)
+    ensure_prefix "$build/wineprefix${3:+-$3}" "$build"
     exit
+    ;;
+  --scale)
+    build=${2:?build folder}
+    stamp=$(wine_stamp)
+    ensure_prefix "$build/wineprefix-gui" "$build"
+    set_scale "$build/wineprefix-gui" "${3:?--scale needs a DPI}"
+    exit
+    ;;
+  --can-run)
+    wine=$(loader "${2:?32 or 64}") || die "no wine loader for $2-bit programs (scripts/install-deps.sh installs wine)"
+    exec "$wine" --version
     ;;
   --cleanup)
     build=${2:?build folder}
-    for prefix in "$build/wineprefix" "$build/wineprefix-gui" "$build"/wineprefix-gui-*; do
-      [[ -d $prefix && $prefix != *.home ]] && end_session "$prefix"
+    for prefix in "$build/wineprefix" "$build/wineprefix-gui" "$build/wineprefix-template"; do
+      end_session "$prefix"
+    done
+    # Prefixes of one display scale each, which earlier versions of this
+    # script made: the GUI prefix takes every scale now.
+    for prefix in "$build"/wineprefix-gui-[0-9]*; do
+      [[ -d $prefix && $prefix != *.* ]] || continue
+      end_session "$prefix"
+      rm -rf "$prefix" "$prefix.home" "$prefix.lock" "$prefix.running"
     done
     exit 0
     ;;
@@ -197,16 +281,20 @@ bits=$(pe_bits "$program") || die "$program is not a 32-bit or 64-bit x86 Window
 wine=$(loader "$bits") || die "no wine loader for $bits-bit programs (scripts/install-deps.sh installs wine)"
 build=$(build_dir_of "$program") || die "$program is not inside a CMake build folder"
 
+stamp=$(wine_stamp)
+
 if [[ -z $gui ]]; then
   prefix=$build/wineprefix
-  ensure_prefix "$prefix"
+  ensure_prefix "$prefix" "$build"
   WINEPREFIX=$prefix exec env -u DISPLAY "$wine" "$program" "$@"
 fi
 
 # --- a windowed program ---------------------------------------------------------
-use_gui_prefix "$build" "$dpi"
+prefix=$build/wineprefix-gui
+ensure_prefix "$prefix" "$build"
 exec {gui_lock}>"$prefix.running" || die "cannot create $prefix.running"
 flock "$gui_lock"
+set_scale "$prefix" "$dpi"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-wine.XXXXXX") || die "no scratch folder"
 xvfb_pid=
