@@ -58,6 +58,12 @@ bool setSize(HANDLE file, long long size) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
+bool writeAt(HANDLE file, long long offset, std::span<const std::uint8_t> bytes) {
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && writeAll(file, bytes);
+}
+
 // The name as a full path in the long-path form, "\\?\C:\..." or
 // "\\?\UNC\server\share\...", which no file call holds to MAX_PATH: the
 // temporary file's name is longer than the target's, and a save must not fail
@@ -157,32 +163,29 @@ bool replaceExisting(const std::wstring& target, const std::wstring& temporary, 
 
 // Writes over an existing file in place, for where no temporary file can take
 // its place although the file itself may be written: a folder that refuses new
-// files, or one where the user may write the file but not replace it. Room for
-// the new bytes is reserved before the first old byte is overwritten, so a
-// full disk fails while the old contents are still whole; after that only an
-// I/O error can leave the file half written.
+// files, or one where the user may write the file but not replace it. The part
+// of the new bytes past the old end goes first, and is flushed, so the growth
+// stands on disk before the first old byte is overwritten; where there is no
+// room for it (a full disk or quota), the file is cut back to its old size
+// with its old bytes untouched. Asking to reserve the room instead proves
+// nothing: file systems that cannot reserve refuse with all kinds of errors,
+// and a file lengthened without room (sparse) fails only as it is written.
+// After the growth only an I/O error can leave the file half written.
 bool writeInPlace(const std::wstring& name, std::span<const std::uint8_t> bytes) {
     Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
     LARGE_INTEGER oldSize{};
     if (!GetFileSizeEx(file.get(), &oldSize)) return false;
     const auto newSize = static_cast<long long>(bytes.size());
+    const auto kept = static_cast<std::size_t>(std::min(oldSize.QuadPart, newSize));
 
-    if (newSize > oldSize.QuadPart) {
-        FILE_ALLOCATION_INFO room{};
-        room.AllocationSize.QuadPart = newSize;
-        if (!SetFileInformationByHandle(file.get(), FileAllocationInfo, &room, sizeof room)) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return false;
-        }
-        if (!setSize(file.get(), newSize)) {
-            setSize(file.get(), oldSize.QuadPart);
-            return false;
-        }
+    if (newSize > oldSize.QuadPart &&
+        !(writeAt(file.get(), oldSize.QuadPart, bytes.subspan(kept)) && FlushFileBuffers(file.get()))) {
+        setSize(file.get(), oldSize.QuadPart);
+        return false;
     }
-    LARGE_INTEGER start{};
-    return SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) && writeAll(file.get(), bytes) &&
-           setSize(file.get(), newSize) && FlushFileBuffers(file.get()) && file.close();
+    return writeAt(file.get(), 0, bytes.first(kept)) && setSize(file.get(), newSize) && FlushFileBuffers(file.get()) &&
+           file.close();
 }
 
 }  // namespace

@@ -20,39 +20,110 @@
 #include "host/win32/backend.h"
 #include "temp_folder.h"
 
-// --- ReplaceFileW as the save sees it ----------------------------------------
-// On Windows a replace can stop half way, and only the names it is handed show
-// whether they escape MAX_PATH; wine shows neither. The save calls
-// ReplaceFileW through the import slot __imp_ReplaceFileW, which this program
-// fills itself: with a stand-in that notes the names it is given and calls
-// the system's ReplaceFileW, or what a test puts in `replaceInstead`.
+// --- The save's file calls -----------------------------------------------------
+// On Windows a replace can stop half way or be refused, a disk fill up under a
+// file that wine lengthens without room, a scanner hold a file for a moment,
+// and only the names a call is handed show whether they escape MAX_PATH; wine
+// shows none of these. The save makes these calls through import slots
+// (__imp_ReplaceFileW, ...) which this program fills itself: with stand-ins
+// that note what they are given and call the system's function, or what a test
+// puts in their `...Instead`.
 
 namespace {
 
-using ReplaceFileCall = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID);
+// The system's own functions, looked up on the first call: a slot may be
+// called before this file's globals are made.
+template <typename Function>
+Function systemFunction(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+}
+BOOL systemReplaceFile(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                       LPVOID reserved) {
+    static const auto call = systemFunction<decltype(&ReplaceFileW)>("ReplaceFileW");
+    return call(replaced, replacement, backup, flags, exclude, reserved);
+}
+BOOL systemMoveFile(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    static const auto call = systemFunction<decltype(&MoveFileExW)>("MoveFileExW");
+    return call(from, to, flags);
+}
+BOOL systemDeleteFile(LPCWSTR name) {
+    static const auto call = systemFunction<decltype(&DeleteFileW)>("DeleteFileW");
+    return call(name);
+}
+BOOL systemWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    static const auto call = systemFunction<decltype(&WriteFile)>("WriteFile");
+    return call(file, data, size, written, overlapped);
+}
+HANDLE systemCreateFile(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                        DWORD flags, HANDLE model) {
+    static const auto call = systemFunction<decltype(&CreateFileW)>("CreateFileW");
+    return call(name, access, share, security, disposition, flags, model);
+}
 
-struct ReplaceNames {
+struct ReplaceCall {
     std::wstring replaced, replacement, backup;
+    DWORD flags;
 };
-std::vector<ReplaceNames> replaceCalls;
-std::function<BOOL(const ReplaceNames&)> replaceInstead;
+std::vector<ReplaceCall> replaceCalls;
+std::function<BOOL(const ReplaceCall&)> replaceInstead;
 
 BOOL WINAPI replaceFileStandIn(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
                                LPVOID reserved) {
-    replaceCalls.push_back({replaced, replacement, backup ? backup : L""});
+    replaceCalls.push_back({replaced, replacement, backup ? backup : L"", flags});
     if (replaceInstead) return replaceInstead(replaceCalls.back());
-    static const auto systemReplace = reinterpret_cast<ReplaceFileCall>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ReplaceFileW")));
-    return systemReplace(replaced, replacement, backup, flags, exclude, reserved);
+    return systemReplaceFile(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+struct MoveCall {
+    std::wstring from, to;
+    DWORD flags;
+};
+std::vector<MoveCall> moveCalls;
+std::function<BOOL(const MoveCall&)> moveInstead;
+
+BOOL WINAPI moveFileStandIn(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    moveCalls.push_back({from, to ? to : L"", flags});
+    if (moveInstead) return moveInstead(moveCalls.back());
+    return systemMoveFile(from, to, flags);
+}
+
+std::function<BOOL(LPCWSTR)> deleteInstead;
+
+BOOL WINAPI deleteFileStandIn(LPCWSTR name) { return deleteInstead ? deleteInstead(name) : systemDeleteFile(name); }
+
+std::function<BOOL(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)> writeInstead;
+
+BOOL WINAPI writeFileStandIn(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (writeInstead) return writeInstead(file, data, size, written, overlapped);
+    return systemWriteFile(file, data, size, written, overlapped);
+}
+
+// A folder that refuses new files, as the user without the right to add any
+// sees it; root under wine may create files anywhere.
+bool refuseNewFiles = false;
+
+HANDLE WINAPI createFileStandIn(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE model) {
+    if (refuseNewFiles && disposition == CREATE_NEW) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return systemCreateFile(name, access, share, security, disposition, flags, model);
 }
 
 }  // namespace
 
 #ifdef _WIN64
-ReplaceFileCall replaceFileSlot asm("__imp_ReplaceFileW") = replaceFileStandIn;
+#define IMPORT_SLOT(name, argumentBytes) asm("__imp_" #name)
 #else
-ReplaceFileCall replaceFileSlot asm("__imp__ReplaceFileW@24") = replaceFileStandIn;
+#define IMPORT_SLOT(name, argumentBytes) asm("__imp__" #name "@" #argumentBytes)
 #endif
+decltype(&ReplaceFileW) replaceFileSlot IMPORT_SLOT(ReplaceFileW, 24) = replaceFileStandIn;
+decltype(&MoveFileExW) moveFileSlot IMPORT_SLOT(MoveFileExW, 12) = moveFileStandIn;
+decltype(&DeleteFileW) deleteFileSlot IMPORT_SLOT(DeleteFileW, 4) = deleteFileStandIn;
+decltype(&WriteFile) writeFileSlot IMPORT_SLOT(WriteFile, 20) = writeFileStandIn;
+decltype(&CreateFileW) createFileSlot IMPORT_SLOT(CreateFileW, 28) = createFileStandIn;
 
 namespace {
 
@@ -85,14 +156,42 @@ bool write(const std::wstring& path, const std::string& bytes) {
     return host::WriteBytesToFile(host::win32::toGbk(path), data);
 }
 
+// `size` bytes of rows that differ, so that a byte in the wrong place shows.
+std::string rows(std::size_t size, char mark) {
+    std::string text;
+    for (int row = 0; text.size() < size; ++row) text += mark + std::to_string(row) + "\r\n";
+    text.resize(size);
+    return text;
+}
+
+// The file's identity on its volume: kept when it is written in place, another
+// one when a new file takes its name.
+std::optional<std::uint64_t> identity(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known) return std::nullopt;
+    return std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+}
+
 class FileOutput : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.valid());
+        TearDown();
         replaceCalls.clear();
-        replaceInstead = nullptr;
+        moveCalls.clear();
     }
-    void TearDown() override { replaceInstead = nullptr; }
+    void TearDown() override {
+        replaceInstead = nullptr;
+        moveInstead = nullptr;
+        deleteInstead = nullptr;
+        writeInstead = nullptr;
+        refuseNewFiles = false;
+    }
     TempFolder folder;
 };
 
@@ -177,20 +276,20 @@ TEST_F(FileOutput, FailedWritesLeaveEverythingAsItWas) {
 // behind nor loses the old bytes and the new together.
 TEST_F(FileOutput, ReplaceStoppedPartOfTheWay) {
     const auto refuse = [](DWORD error) {
-        return [error](const ReplaceNames&) {
+        return [error](const ReplaceCall&) {
             SetLastError(error);
             return FALSE;
         };
     };
     // The old file has gone to the backup name; the new one cannot follow.
-    const auto halfWay = [](const ReplaceNames& names) {
+    const auto halfWay = [](const ReplaceCall& names) {
         MoveFileW(names.replaced.c_str(), names.backup.c_str());
         SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
         return FALSE;
     };
     const struct {
         const char* what;
-        std::function<BOOL(const ReplaceNames&)> replace;
+        std::function<BOOL(const ReplaceCall&)> replace;
         bool saved;  // and the file holds the new bytes; else the old ones
     } cases[] = {
         // Nothing moved: the old file stands, or is written in place where
@@ -215,7 +314,7 @@ TEST_F(FileOutput, ReplaceStoppedPartOfTheWay) {
     // Half way, and something else takes the name before either file can:
     // both stay, under the save's own names.
     ASSERT_TRUE(put(target, "old contents"));
-    replaceInstead = [&](const ReplaceNames& names) {
+    replaceInstead = [&](const ReplaceCall& names) {
         halfWay(names);
         CreateDirectoryW(target.c_str(), nullptr);
         SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
@@ -225,6 +324,86 @@ TEST_F(FileOutput, ReplaceStoppedPartOfTheWay) {
     ASSERT_FALSE(replaceCalls.empty());
     EXPECT_EQ(contents(replaceCalls.back().backup), "old contents");
     EXPECT_EQ(contents(replaceCalls.back().replacement), "new contents");
+}
+
+// A disk with `room` bytes free beyond the `end` bytes the file it holds has
+// taken: every byte written past that end takes room, and a write is cut short
+// where the room runs out, or fails where there is none. Lengthening the file
+// takes none, as wine's lengthening makes a sparse file.
+struct FullDisk {
+    long long end, room;
+    DWORD error;
+    BOOL operator()(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+        LARGE_INTEGER at{};
+        if (!SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT)) return FALSE;
+        const long long fits = end + room - at.QuadPart;
+        if (fits <= 0) {
+            if (written) *written = 0;
+            SetLastError(error);
+            return FALSE;
+        }
+        const BOOL done = systemWriteFile(file, data, static_cast<DWORD>(std::min<long long>(size, fits)), written,
+                                          overlapped);
+        if (done && at.QuadPart + *written > end) {
+            room -= at.QuadPart + *written - end;
+            end = at.QuadPart + *written;
+        }
+        return done;
+    }
+};
+
+// A writable file in a folder that refuses new files is written in place.
+// Where the disk has not the room for the new text, the save fails with the
+// old file's bytes and size as they were; the growth written first tells.
+TEST_F(FileOutput, WritingInPlaceOnAFullDisk) {
+    refuseNewFiles = true;
+    const std::wstring target = folder / L"old.txt";
+    const std::string oldText = rows(960, 'o');
+    const std::string newText = rows(38640, 'n');
+    const long long growth = 38640 - 960;
+    const struct {
+        const char* what;
+        long long room;
+        DWORD error;
+    } full[] = {
+        {"no room", 0, ERROR_DISK_FULL},
+        {"room for part of the growth", 20480, ERROR_DISK_FULL},
+        {"room for all but a byte", growth - 1, ERROR_HANDLE_DISK_FULL},
+    };
+    for (const auto& c : full) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(put(target, oldText));
+        writeInstead = FullDisk{960, c.room, c.error};
+        EXPECT_FALSE(write(target, newText));
+        writeInstead = nullptr;
+        const auto now = contents(target);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->size(), oldText.size());
+        EXPECT_TRUE(*now == oldText) << "the old bytes were overwritten";
+        EXPECT_EQ(TempFolder::listing(folder.path()), L"old.txt");
+    }
+
+    // With the room it needs, every byte lands where it belongs, in the same file.
+    const struct {
+        const char* what;
+        std::string text;
+    } fits[] = {
+        {"longer", newText},
+        {"as long", rows(960, 'n')},
+        {"shorter", "short"},
+        {"empty", ""},
+    };
+    for (const auto& c : fits) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(put(target, oldText));
+        const auto before = identity(target);
+        writeInstead = FullDisk{960, growth, ERROR_DISK_FULL};
+        EXPECT_TRUE(write(target, c.text));
+        writeInstead = nullptr;
+        EXPECT_TRUE(contents(target) == c.text);
+        EXPECT_EQ(identity(target), before);
+        EXPECT_EQ(TempFolder::listing(folder.path()), L"old.txt");
+    }
 }
 
 // Saving over a file keeps the attributes it had, not the temporary file's
