@@ -121,10 +121,11 @@ std::wstring freeName(const std::wstring& folder) {
 // streams, encryption, compression, creation time), where a move would put a
 // new file there. The old file steps aside to a backup name of the save's own
 // on the way, so that a replace stopped half way leaves it where it can be
-// put back, and is deleted once the new file stands.
-// True when the file holds the new bytes. Otherwise `refusal` is why the old
-// file, still as it was, was not replaced, with the temporary file gone; or 0
-// where the replace stopped half way.
+// put back, and is deleted once the new file stands. Where the replace is
+// refused outright, a move puts the new file there instead.
+// True when the file holds the new bytes. Otherwise `refusal` is why the move
+// did not replace the old file either, which is still as it was, with the
+// temporary file gone; or 0 where the replace stopped half way.
 bool replaceExisting(const std::wstring& target, const std::wstring& temporary, DWORD& refusal) {
     refusal = 0;
     const std::wstring backup = freeName(target.substr(0, target.find_last_of(L'\\') + 1));
@@ -133,11 +134,13 @@ bool replaceExisting(const std::wstring& target, const std::wstring& temporary, 
         refusal = ERROR_FILE_EXISTS;
         return false;
     }
-    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+    // What the old file carried that cannot be carried over is let go rather
+    // than the whole save.
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr)) {
         DeleteFileW(backup.c_str());
         return true;
     }
-    const DWORD error = GetLastError();
     // The name was free, so whatever stands there now is the old file.
     const bool steppedAside = !missing(backup);
     if (steppedAside || missing(target)) {
@@ -154,10 +157,15 @@ bool replaceExisting(const std::wstring& target, const std::wstring& temporary, 
             DeleteFileW(temporary.c_str());
         return false;
     }
-    // Nothing moved (ERROR_UNABLE_TO_MOVE_REPLACEMENT and ERROR_UNABLE_TO_REMOVE_REPLACED
-    // included, as a backup name was given): the old file stands as it was.
+    // Nothing moved: the old file stands as it was. The replace needs rights a
+    // move does not (to change the new file's access list, which a user with
+    // only change rights on a share lacks), and some file systems and servers
+    // do not do it at all; a move still puts the new file in the old one's
+    // place whole, as a new file.
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    refusal = GetLastError();
     DeleteFileW(temporary.c_str());
-    refusal = error;
     return false;
 }
 
@@ -231,9 +239,9 @@ bool WriteBytesToFile(const Text& fileName, std::span<const std::uint8_t> bytes)
     }
     DWORD refusal = 0;
     if (replaceExisting(target, temporary, refusal)) return true;
-    // Every byte reached the temporary file, but it may not take the old file's place.
-    return (refusal == ERROR_ACCESS_DENIED || refusal == ERROR_UNABLE_TO_REMOVE_REPLACED) &&
-           writeInPlace(target, bytes);
+    // Every byte reached the temporary file, but the user may write the old
+    // file and not replace it.
+    return refusal == ERROR_ACCESS_DENIED && writeInPlace(target, bytes);
 }
 
 }  // namespace host

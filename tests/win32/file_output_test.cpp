@@ -271,51 +271,43 @@ TEST_F(FileOutput, FailedWritesLeaveEverythingAsItWas) {
     EXPECT_EQ(contents(locked), "in use");
 }
 
-// A replace that Windows stops part of the way: the save answers true only
-// when the file holds the new bytes, and neither leaves a file of its own
-// behind nor loses the old bytes and the new together.
+// A replace that Windows stops part of the way, the old file already under
+// the backup name: the save answers true only when the file holds the new
+// bytes, and neither leaves a file of its own behind nor loses the old bytes
+// and the new together.
 TEST_F(FileOutput, ReplaceStoppedPartOfTheWay) {
-    const auto refuse = [](DWORD error) {
-        return [error](const ReplaceCall&) {
-            SetLastError(error);
-            return FALSE;
-        };
-    };
-    // The old file has gone to the backup name; the new one cannot follow.
-    const auto halfWay = [](const ReplaceCall& names) {
-        MoveFileW(names.replaced.c_str(), names.backup.c_str());
+    const auto halfWay = [](const ReplaceCall& call) {
+        systemMoveFile(call.replaced.c_str(), call.backup.c_str(), 0);
         SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
         return FALSE;
     };
-    const struct {
-        const char* what;
-        std::function<BOOL(const ReplaceCall&)> replace;
-        bool saved;  // and the file holds the new bytes; else the old ones
-    } cases[] = {
-        // Nothing moved: the old file stands, or is written in place where
-        // only its replacing is refused.
-        {"replacement not renamed", refuse(ERROR_UNABLE_TO_MOVE_REPLACEMENT), false},
-        {"file in use", refuse(ERROR_SHARING_VIOLATION), false},
-        {"old file not removed", refuse(ERROR_UNABLE_TO_REMOVE_REPLACED), true},
-        {"replace refused", refuse(ERROR_ACCESS_DENIED), true},
-        // The old file already stepped aside: the new one takes its name.
-        {"half way", halfWay, true},
-    };
     const std::wstring target = folder / L"result.txt";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(put(target, "old contents"));
-        replaceInstead = c.replace;
-        EXPECT_EQ(write(target, "new contents"), c.saved);
-        EXPECT_EQ(contents(target), c.saved ? "new contents" : "old contents");
-        EXPECT_EQ(TempFolder::listing(folder.path()), L"result.txt");
-    }
 
-    // Half way, and something else takes the name before either file can:
-    // both stay, under the save's own names.
+    // The new file takes the name by hand.
     ASSERT_TRUE(put(target, "old contents"));
-    replaceInstead = [&](const ReplaceCall& names) {
-        halfWay(names);
+    replaceInstead = halfWay;
+    EXPECT_TRUE(write(target, "new contents"));
+    EXPECT_EQ(contents(target), "new contents");
+    EXPECT_EQ(TempFolder::listing(folder.path()), L"result.txt");
+
+    // It cannot: the old file goes back.
+    ASSERT_TRUE(put(target, "old contents"));
+    moveInstead = [](const MoveCall& call) {
+        if (call.from != replaceCalls.back().replacement)
+            return systemMoveFile(call.from.c_str(), call.to.c_str(), call.flags);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    };
+    EXPECT_FALSE(write(target, "new contents"));
+    EXPECT_EQ(contents(target), "old contents");
+    EXPECT_EQ(TempFolder::listing(folder.path()), L"result.txt");
+    moveInstead = nullptr;
+
+    // Something else takes the name before either file can: both stay, under
+    // the save's own names.
+    ASSERT_TRUE(put(target, "old contents"));
+    replaceInstead = [&](const ReplaceCall& call) {
+        halfWay(call);
         CreateDirectoryW(target.c_str(), nullptr);
         SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
         return FALSE;
@@ -324,6 +316,58 @@ TEST_F(FileOutput, ReplaceStoppedPartOfTheWay) {
     ASSERT_FALSE(replaceCalls.empty());
     EXPECT_EQ(contents(replaceCalls.back().backup), "old contents");
     EXPECT_EQ(contents(replaceCalls.back().replacement), "new contents");
+}
+
+// ReplaceFileW refuses and nothing has moved: where it lacks a right a move
+// does not need (to change the new file's access list), or where the file
+// system or server does not replace at all, a move still puts the new file in
+// the old one's place whole. Only where the move is refused for want of rights
+// too is the file written in place; otherwise the old file stays as it was.
+TEST_F(FileOutput, RefusedReplaceFallsBackToAMove) {
+    enum Outcome { replaced, writtenInPlace, kept };
+    const struct {
+        const char* what;
+        DWORD replaceError;
+        DWORD moveError;  // 0: the move is let through
+        Outcome outcome;
+    } cases[] = {
+        {"no right to change the access list", ERROR_ACCESS_DENIED, 0, replaced},
+        {"parameter refused", ERROR_INVALID_PARAMETER, 0, replaced},
+        {"not supported", ERROR_NOT_SUPPORTED, 0, replaced},
+        {"file system without the call", ERROR_INVALID_FUNCTION, 0, replaced},
+        {"old file not removed", ERROR_UNABLE_TO_REMOVE_REPLACED, 0, replaced},
+        {"replacement not renamed", ERROR_UNABLE_TO_MOVE_REPLACEMENT, 0, replaced},
+        {"neither may replace", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, writtenInPlace},
+        {"not supported, nor moved over", ERROR_NOT_SUPPORTED, ERROR_ACCESS_DENIED, writtenInPlace},
+        {"file in use", ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, kept},
+        {"not supported either way", ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, kept},
+    };
+    const std::wstring target = folder / L"result.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(put(target, "old contents"));
+        const auto before = identity(target);
+        ASSERT_TRUE(before);
+        moveCalls.clear();
+        replaceInstead = [&](const ReplaceCall&) {
+            SetLastError(c.replaceError);
+            return FALSE;
+        };
+        moveInstead = [&](const MoveCall& call) {
+            if (!c.moveError) return systemMoveFile(call.from.c_str(), call.to.c_str(), call.flags);
+            SetLastError(c.moveError);
+            return FALSE;
+        };
+        EXPECT_EQ(write(target, "new contents"), c.outcome != kept);
+        EXPECT_EQ(contents(target), c.outcome == kept ? "old contents" : "new contents");
+        EXPECT_EQ(identity(target) != before, c.outcome == replaced);
+        EXPECT_EQ(TempFolder::listing(folder.path()), L"result.txt");
+        // What cannot be carried over is let go rather than the replace.
+        ASSERT_FALSE(replaceCalls.empty());
+        EXPECT_TRUE(replaceCalls.back().flags & REPLACEFILE_IGNORE_MERGE_ERRORS);
+        EXPECT_TRUE(!moveCalls.empty() &&
+                    moveCalls.back().flags == (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    }
 }
 
 // A disk with `room` bytes free beyond the `end` bytes the file it holds has
