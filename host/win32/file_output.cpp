@@ -107,6 +107,19 @@ bool missing(const std::wstring& name) {
     return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+// Deletes one of the save's own files. A virus scanner or indexer that opens a
+// file just written or renamed, often without letting others delete it, holds
+// it for a moment: the deletion is tried again for up to about a second before
+// the file is left where it is.
+void removeOwn(const std::wstring& name) {
+    for (const DWORD wait : {0, 50, 100, 200, 250, 400}) {
+        Sleep(wait);
+        if (DeleteFileW(name.c_str())) return;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return;
+    }
+}
+
 // A name in `folder` that no file has; empty if none is found.
 std::wstring freeName(const std::wstring& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -130,7 +143,7 @@ bool replaceExisting(const std::wstring& target, const std::wstring& temporary, 
     refusal = 0;
     const std::wstring backup = freeName(target.substr(0, target.find_last_of(L'\\') + 1));
     if (backup.empty()) {
-        DeleteFileW(temporary.c_str());
+        removeOwn(temporary);
         refusal = ERROR_FILE_EXISTS;
         return false;
     }
@@ -138,7 +151,7 @@ bool replaceExisting(const std::wstring& target, const std::wstring& temporary, 
     // than the whole save.
     if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                      nullptr)) {
-        DeleteFileW(backup.c_str());
+        removeOwn(backup);
         return true;
     }
     // The name was free, so whatever stands there now is the old file.
@@ -150,11 +163,11 @@ bool replaceExisting(const std::wstring& target, const std::wstring& temporary, 
         // Where neither can take the name, both stay under theirs: the old
         // bytes and the new are never lost together.
         if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            DeleteFileW(backup.c_str());
+            removeOwn(backup);
             return true;
         }
         if (steppedAside && MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-            DeleteFileW(temporary.c_str());
+            removeOwn(temporary);
         return false;
     }
     // Nothing moved: the old file stands as it was. The replace needs rights a
@@ -165,7 +178,7 @@ bool replaceExisting(const std::wstring& target, const std::wstring& temporary, 
     if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     refusal = GetLastError();
-    DeleteFileW(temporary.c_str());
+    removeOwn(temporary);
     return false;
 }
 
@@ -228,13 +241,13 @@ bool WriteBytesToFile(const Text& fileName, std::span<const std::uint8_t> bytes)
     const DWORD keep = exists ? attributes & carried : FILE_ATTRIBUTE_ARCHIVE;
     written = written && SetFileAttributesW(temporary.c_str(), keep ? keep : FILE_ATTRIBUTE_NORMAL);
     if (!written) {
-        DeleteFileW(temporary.c_str());
+        removeOwn(temporary);
         return false;
     }
     if (!exists) {
         if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
-        DeleteFileW(temporary.c_str());
+        removeOwn(temporary);
         return false;
     }
     DWORD refusal = 0;

@@ -370,6 +370,40 @@ TEST_F(FileOutput, RefusedReplaceFallsBackToAMove) {
     }
 }
 
+// A scanner opens the old file as it steps aside to the backup name and holds
+// it a moment, letting nobody delete it: the save deletes it once let, and
+// leaves it, with the old bytes, only where it is held past its retries.
+TEST_F(FileOutput, BackupHeldForAMoment) {
+    const struct {
+        const char* what;
+        int refusals;
+        bool left;
+    } cases[] = {
+        {"held for two attempts", 2, false},
+        {"held throughout", 1000, true},
+    };
+    const std::wstring target = folder / L"result.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(put(target, "old contents"));
+        int refusals = c.refusals;
+        deleteInstead = [&](LPCWSTR name) {
+            if (replaceCalls.empty() || name != replaceCalls.back().backup || refusals-- <= 0)
+                return systemDeleteFile(name);
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        };
+        EXPECT_TRUE(write(target, "new contents"));
+        deleteInstead = nullptr;
+        EXPECT_EQ(contents(target), "new contents");
+        ASSERT_FALSE(replaceCalls.empty());
+        const std::wstring backup = replaceCalls.back().backup;
+        EXPECT_EQ(contents(backup), c.left ? std::optional<std::string>("old contents") : std::nullopt);
+        DeleteFileW(backup.c_str());
+        EXPECT_EQ(TempFolder::listing(folder.path()), L"result.txt");
+    }
+}
+
 // A disk with `room` bytes free beyond the `end` bytes the file it holds has
 // taken: every byte written past that end takes room, and a write is cut short
 // where the room runs out, or fails where there is none. Lengthening the file
