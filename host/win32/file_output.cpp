@@ -58,6 +58,12 @@ bool setSize(HANDLE file, long long size) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
+bool writeAt(HANDLE file, long long offset, std::span<const std::uint8_t> bytes) {
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && writeAll(file, bytes);
+}
+
 // The name as a full path in the long-path form, "\\?\C:\..." or
 // "\\?\UNC\server\share\...", which no file call holds to MAX_PATH: the
 // temporary file's name is longer than the target's, and a save must not fail
@@ -101,6 +107,19 @@ bool missing(const std::wstring& name) {
     return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+// Deletes one of the save's own files. A virus scanner or indexer that opens a
+// file just written or renamed, often without letting others delete it, holds
+// it for a moment: the deletion is tried again for up to about a second before
+// the file is left where it is.
+void removeOwn(const std::wstring& name) {
+    for (const DWORD wait : {0, 50, 100, 200, 250, 400}) {
+        Sleep(wait);
+        if (DeleteFileW(name.c_str())) return;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return;
+    }
+}
+
 // A name in `folder` that no file has; empty if none is found.
 std::wstring freeName(const std::wstring& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -115,23 +134,26 @@ std::wstring freeName(const std::wstring& folder) {
 // streams, encryption, compression, creation time), where a move would put a
 // new file there. The old file steps aside to a backup name of the save's own
 // on the way, so that a replace stopped half way leaves it where it can be
-// put back, and is deleted once the new file stands.
-// True when the file holds the new bytes. Otherwise `refusal` is why the old
-// file, still as it was, was not replaced, with the temporary file gone; or 0
-// where the replace stopped half way.
+// put back, and is deleted once the new file stands. Where the replace is
+// refused outright, a move puts the new file there instead.
+// True when the file holds the new bytes. Otherwise `refusal` is why the move
+// did not replace the old file either, which is still as it was, with the
+// temporary file gone; or 0 where the replace stopped half way.
 bool replaceExisting(const std::wstring& target, const std::wstring& temporary, DWORD& refusal) {
     refusal = 0;
     const std::wstring backup = freeName(target.substr(0, target.find_last_of(L'\\') + 1));
     if (backup.empty()) {
-        DeleteFileW(temporary.c_str());
+        removeOwn(temporary);
         refusal = ERROR_FILE_EXISTS;
         return false;
     }
-    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
-        DeleteFileW(backup.c_str());
+    // What the old file carried that cannot be carried over is let go rather
+    // than the whole save.
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr)) {
+        removeOwn(backup);
         return true;
     }
-    const DWORD error = GetLastError();
     // The name was free, so whatever stands there now is the old file.
     const bool steppedAside = !missing(backup);
     if (steppedAside || missing(target)) {
@@ -141,48 +163,50 @@ bool replaceExisting(const std::wstring& target, const std::wstring& temporary, 
         // Where neither can take the name, both stay under theirs: the old
         // bytes and the new are never lost together.
         if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            DeleteFileW(backup.c_str());
+            removeOwn(backup);
             return true;
         }
         if (steppedAside && MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-            DeleteFileW(temporary.c_str());
+            removeOwn(temporary);
         return false;
     }
-    // Nothing moved (ERROR_UNABLE_TO_MOVE_REPLACEMENT and ERROR_UNABLE_TO_REMOVE_REPLACED
-    // included, as a backup name was given): the old file stands as it was.
-    DeleteFileW(temporary.c_str());
-    refusal = error;
+    // Nothing moved: the old file stands as it was. The replace needs rights a
+    // move does not (to change the new file's access list, which a user with
+    // only change rights on a share lacks), and some file systems and servers
+    // do not do it at all; a move still puts the new file in the old one's
+    // place whole, as a new file.
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    refusal = GetLastError();
+    removeOwn(temporary);
     return false;
 }
 
 // Writes over an existing file in place, for where no temporary file can take
 // its place although the file itself may be written: a folder that refuses new
-// files, or one where the user may write the file but not replace it. Room for
-// the new bytes is reserved before the first old byte is overwritten, so a
-// full disk fails while the old contents are still whole; after that only an
-// I/O error can leave the file half written.
+// files, or one where the user may write the file but not replace it. The part
+// of the new bytes past the old end goes first, and is flushed, so the growth
+// stands on disk before the first old byte is overwritten; where there is no
+// room for it (a full disk or quota), the file is cut back to its old size
+// with its old bytes untouched. Asking to reserve the room instead proves
+// nothing: file systems that cannot reserve refuse with all kinds of errors,
+// and a file lengthened without room (sparse) fails only as it is written.
+// After the growth only an I/O error can leave the file half written.
 bool writeInPlace(const std::wstring& name, std::span<const std::uint8_t> bytes) {
     Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return false;
     LARGE_INTEGER oldSize{};
     if (!GetFileSizeEx(file.get(), &oldSize)) return false;
     const auto newSize = static_cast<long long>(bytes.size());
+    const auto kept = static_cast<std::size_t>(std::min(oldSize.QuadPart, newSize));
 
-    if (newSize > oldSize.QuadPart) {
-        FILE_ALLOCATION_INFO room{};
-        room.AllocationSize.QuadPart = newSize;
-        if (!SetFileInformationByHandle(file.get(), FileAllocationInfo, &room, sizeof room)) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return false;
-        }
-        if (!setSize(file.get(), newSize)) {
-            setSize(file.get(), oldSize.QuadPart);
-            return false;
-        }
+    if (newSize > oldSize.QuadPart &&
+        !(writeAt(file.get(), oldSize.QuadPart, bytes.subspan(kept)) && FlushFileBuffers(file.get()))) {
+        setSize(file.get(), oldSize.QuadPart);
+        return false;
     }
-    LARGE_INTEGER start{};
-    return SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) && writeAll(file.get(), bytes) &&
-           setSize(file.get(), newSize) && FlushFileBuffers(file.get()) && file.close();
+    return writeAt(file.get(), 0, bytes.first(kept)) && setSize(file.get(), newSize) && FlushFileBuffers(file.get()) &&
+           file.close();
 }
 
 }  // namespace
@@ -217,20 +241,20 @@ bool WriteBytesToFile(const Text& fileName, std::span<const std::uint8_t> bytes)
     const DWORD keep = exists ? attributes & carried : FILE_ATTRIBUTE_ARCHIVE;
     written = written && SetFileAttributesW(temporary.c_str(), keep ? keep : FILE_ATTRIBUTE_NORMAL);
     if (!written) {
-        DeleteFileW(temporary.c_str());
+        removeOwn(temporary);
         return false;
     }
     if (!exists) {
         if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
-        DeleteFileW(temporary.c_str());
+        removeOwn(temporary);
         return false;
     }
     DWORD refusal = 0;
     if (replaceExisting(target, temporary, refusal)) return true;
-    // Every byte reached the temporary file, but it may not take the old file's place.
-    return (refusal == ERROR_ACCESS_DENIED || refusal == ERROR_UNABLE_TO_REMOVE_REPLACED) &&
-           writeInPlace(target, bytes);
+    // Every byte reached the temporary file, but the user may write the old
+    // file and not replace it.
+    return refusal == ERROR_ACCESS_DENIED && writeInPlace(target, bytes);
 }
 
 }  // namespace host
