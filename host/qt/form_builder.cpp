@@ -40,6 +40,9 @@ QWidget* makeEditBox(const ControlData& data, FormWindow* window, ControlState& 
     }
     auto* box = new QPlainTextEdit(window);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab and Shift+Tab move through the form as they do everywhere else; the
+    // result is character art, where a typed tab has no place.
+    box->setTabChangesFocus(true);
     const Qt::ScrollBarPolicy policy = data.scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     box->setHorizontalScrollBarPolicy(policy);
     box->setVerticalScrollBarPolicy(policy);

@@ -212,13 +212,21 @@ LRESULT CALLBACK wheelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 // text when Tab brings the focus in, so the next key typed replaces it, and
 // posts WM_CLOSE to its window on Escape. Here the focus comes in with the
 // caret where it was, and Escape does nothing.
+// It also takes Tab for itself and asks its parent to move the focus on with
+// WM_NEXTDLGCTL, which only a dialog answers: in a form window the focus would
+// stay in the box. Here it leaves Tab to the dialog navigation, which moves on
+// (or back, with Shift) as from any other control.
 LRESULT CALLBACK multiLineProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
     switch (message) {
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, multiLineProc, id);
         break;
-    case WM_GETDLGCODE:
-        return DefSubclassProc(hwnd, message, wParam, lParam) & ~DLGC_HASSETSEL;
+    case WM_GETDLGCODE: {
+        LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam) & ~DLGC_HASSETSEL;
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB) code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+        return code;
+    }
     case WM_KEYDOWN:
     case WM_CHAR:
         if (wParam == VK_ESCAPE) return 0;

@@ -15,6 +15,9 @@
 # result-keys: after a run and a save, Tab from the save button into the result
 #   text box and type a letter, which must go in at the caret and replace
 #   nothing; then Escape there, which must leave the window open with its text.
+#   Then, from a click into the text box, Tab and Shift+Tab must each take the
+#   focus out of it, so that a letter typed next leaves the text as it was, and
+#   Ctrl+Tab must insert nothing.
 #
 # The cases are the same for both builds; native.sh and wine.sh hold what
 # differs: how the program starts, the paths its file dialogs take, the time
@@ -173,7 +176,8 @@ case_stop_then_rerun() {
 
 # After a save the focus is back on the save button: Tab takes it into the
 # text box, where a typed letter goes in at the caret and replaces nothing, and
-# Escape leaves the window open with its text.
+# Escape leaves the window open with its text. Tab and Shift+Tab take the focus
+# out of the box again, as in any form, and leave the text as it is.
 case_result_keys() {
   convert_small_picture
   save_result "$work/saved.txt"
@@ -198,6 +202,24 @@ case_result_keys() {
   done
   save_result "$work/after-escape.txt"
   same_bytes "$work/typed.txt" "$work/after-escape.txt" "Escape in the text box changed the text"
+
+  # The result window holds two controls: out of the text box, either way, the
+  # focus is on the save button, where a letter does nothing.
+  local keys
+  for keys in Tab shift+Tab; do
+    log "click into the text box, press $keys, type x"
+    click_control "$result" "${result_text[@]}"
+    press "$result" "$keys"
+    press "$result" x
+    save_result "$work/after-${keys/+/-}.txt"
+    same_bytes "$work/after-escape.txt" "$work/after-${keys/+/-}.txt" "$keys did not take the focus out of the text box"
+  done
+  # Ctrl+Tab may move on or do nothing, but never types a tab.
+  log "click into the text box, press Ctrl+Tab"
+  click_control "$result" "${result_text[@]}"
+  press "$result" ctrl+Tab
+  save_result "$work/after-ctrl-tab.txt"
+  same_bytes "$work/after-escape.txt" "$work/after-ctrl-tab.txt" "Ctrl+Tab in the text box changed the text"
   close_program "$main"
 }
 

@@ -1,9 +1,11 @@
 // The result window on Qt: loaded and shown again on request, its text box
 // fitted on resize from the event pump (never inside LoadWindow), the wheel
 // turned into whole notches with the key state, font sizes kept as written,
-// and texts that come back byte for byte, CR LF included.
+// texts that come back byte for byte, CR LF included, and Tab and Shift+Tab
+// that move out of the text box.
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -38,6 +40,8 @@ private slots:
     void textReadBackAsWritten();
     void editedLineBreaksComeBackAsCrLf();
     void editedCharactersOutsideGbkSurvive();
+    void tabKeysLeaveTheBoxAndTheText_data();
+    void tabKeysLeaveTheBoxAndTheText();
     void fullSizeResultRoundTrips();
 
 private:
@@ -254,6 +258,28 @@ void ResultWindowTest::editedCharactersOutsideGbkSurvive() {
     box->moveCursor(QTextCursor::End);
     box->insertPlainText(QString::fromUcs4(U"\U0001F600") + QChar(0xA0));
     QCOMPARE(bytes(host::readText(resultWindow::resultText)), QByteArray("\xD2\xBB\x94\x39\xFC\x36\x81\x30\x84\x32"));
+}
+
+void ResultWindowTest::tabKeysLeaveTheBoxAndTheText_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers();
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+}
+
+void ResultWindowTest::tabKeysLeaveTheBoxAndTheText() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    const QByteArray text("\xD2\xBB\r\n\xC9\xFA\r\n");
+    host::writeText(resultWindow::resultText, harness::text(text));
+    result->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(result));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(bytes(host::readText(resultWindow::resultText)), text);
+    // The window's only other control.
+    QVERIFY(harness::widget<QPushButton>(resultWindow::saveButton)->hasFocus());
 }
 
 void ResultWindowTest::fullSizeResultRoundTrips() {

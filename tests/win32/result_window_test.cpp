@@ -2,7 +2,8 @@
 // box fitted on resize from the event pump (never inside the call that
 // resized), the wheel turned into whole notches with the program's key state,
 // font sizes kept as written and drawn within bounds, texts that come back
-// byte for byte, CR LF included, and the save dialog's name and extension.
+// byte for byte, CR LF included, Tab and Shift+Tab that move out of the text
+// box, and the save dialog's name and extension.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -359,6 +360,51 @@ TEST_F(ResultWindowTest, EditedLineBreaksComeBackAsCrLf) {
     harness::type(L"x\ry");
     EXPECT_EQ(bytes(host::readText(resultWindow::resultText)), "ab\r\ncd\r\nx\r\ny");
     EXPECT_TRUE(IsWindowVisible(result));
+}
+
+// Presses the key `key` on the keyboard with the keys `held` held down.
+void pressKey(WORD key, std::initializer_list<WORD> held) {
+    std::vector<INPUT> keys;
+    const auto add = [&keys](WORD virtualKey, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = virtualKey;
+        input.ki.dwFlags = flags;
+        keys.push_back(input);
+    };
+    for (WORD down : held) add(down, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    for (WORD down : held) add(down, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+    harness::pump(50);
+}
+
+TEST_F(ResultWindowTest, TabKeysLeaveTheBoxAndTheTextAsItIs) {
+    const std::string text = "\xD2\xBB\r\n\xC9\xFA\r\n";
+    const struct {
+        const char* name;
+        std::initializer_list<WORD> held;
+        bool movesOn;  // Ctrl+Tab may move on or do nothing, but types no tab
+    } rows[] = {
+        {"Tab", {}, true},
+        {"Shift+Tab", {VK_SHIFT}, true},
+        {"Ctrl+Tab", {VK_CONTROL}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::writeText(resultWindow::resultText, text);
+        SetForegroundWindow(result);
+        SetFocus(box);
+        SendMessageW(box, EM_SETSEL, 4, 4);
+        pressKey(VK_TAB, row.held);
+        EXPECT_EQ(bytes(host::readText(resultWindow::resultText)), text);
+        if (!row.movesOn) continue;
+        // The window's only other control; a letter typed there goes nowhere.
+        EXPECT_EQ(GetFocus(), windowOf(resultWindow::saveButton));
+        harness::type(L"x");
+        EXPECT_EQ(bytes(host::readText(resultWindow::resultText)), text);
+    }
 }
 
 TEST_F(ResultWindowTest, EditedCharactersOutsideTheCodePage) {
