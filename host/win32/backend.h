@@ -59,9 +59,15 @@ int toForm(int screenPixels);
 // lossless) where the system has it, else 936 (GBK).
 UINT textCodePage();
 
-// GBK bytes <-> UTF-16, for every API boundary.
+// GBK bytes <-> UTF-16, for every API boundary. A character the code page
+// lacks becomes '?'.
 std::wstring fromGbk(std::string_view text);
 Text toGbk(std::wstring_view text);
+
+// A file name from the system, for the program. One that GBK cannot hold
+// exactly comes out as a name every file call of the backend refuses (it ends
+// in a NUL), never as the name of another file.
+Text fileNameToGbk(std::wstring_view name);
 
 // --- canvases and pictures (canvas.cpp, picture_store.cpp) ------------------
 

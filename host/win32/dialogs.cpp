@@ -109,7 +109,7 @@ bool ShowDialog(Control dialog) {
     }
     // Closing the program cancels the dialog; what it held no longer counts.
     if (!confirmed || win32::programClosed()) return false;
-    win32::controlState(dialog)->fileName = win32::toGbk(file.c_str());
+    win32::controlState(dialog)->fileName = win32::fileNameToGbk(file.c_str());
     return true;
 }
 

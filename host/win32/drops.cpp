@@ -24,7 +24,7 @@ Text droppedNames(HDROP drop) {
         name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()) + 1));
         if (name.find_first_of(L"\r\n") != std::wstring::npos) continue;
         if (!names.empty()) names += "\r\n";
-        names += toGbk(name);
+        names += fileNameToGbk(name);
     }
     return names;
 }

@@ -148,6 +148,7 @@ private:
 // conversion in the device namespace "\\.\", which is refused whole, as is the
 // "\\?\" namespace beyond drive letters and network shares.
 bool namesDiskFile(const std::wstring& name) {
+    // A NUL is also how a name GBK could not hold exactly arrives (fileNameToGbk).
     if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
     const DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
     if (length == 0) return false;
