@@ -10,6 +10,9 @@
 // costs tens of microseconds, far more than on Windows, so there a smaller
 // picture (e.g. 128 96) gives the ratio in a few seconds:
 //   tests/wine/run.sh --gui <build>/bench/bench_passes_win32.exe 128 96
+//
+// The peak working set it reports covers the start, the runs and the result
+// window that a run opens, at the display's scale.
 
 #include <windows.h>
 #include <psapi.h>
@@ -169,6 +172,7 @@ int main(int argc, char** argv) {
 
     constexpr int rounds = 3;
     std::vector<double> passesMs, bareMs;
+    host::Text text;
     for (int round = 0; round < rounds; ++round) {
         host::ClearCanvas(pictureCanvas);
         host::DrawPicture(pictureCanvas, currentPicture, 0, 0);
@@ -176,7 +180,7 @@ int main(int argc, char** argv) {
 
         LARGE_INTEGER start = now();
         ConvertToGrey();
-        const host::Text text = ConvertToCharacterArt();
+        text = ConvertToCharacterArt();
         passesMs.push_back(milliseconds(start, now()));
         if (text.size() != static_cast<std::size_t>(height) * (2 * width + 2)) {
             std::fprintf(stderr, "unexpected result: %zu bytes\n", text.size());
@@ -187,6 +191,12 @@ int main(int argc, char** argv) {
         for (long i = 0; i < dispatches; ++i) host::ProcessEvents();
         bareMs.push_back(milliseconds(start, now()));
     }
+
+    // A run ends by showing its text in the result window, which counts
+    // towards the peak as much as the run does.
+    host::LoadWindow(&form::resultWindow, false);
+    host::writeText(resultWindow::resultText, text);
+    pumpFor(300);
 
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;

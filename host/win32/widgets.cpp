@@ -9,6 +9,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 
 #include "host/win32/form_state.h"
@@ -74,41 +75,93 @@ std::int32_t drawnPoints(std::int32_t points) { return std::clamp<std::int32_t>(
 
 // --- the background picture ---------------------------------------------------
 
-// The picture's pixels are form pixels: at another scale than 96 dpi it is
-// stretched once, smoothly, to the screen's, and drawn from that copy.
-HBITMAP scaledToScreen(HBITMAP picture) {
-    BITMAP size{};
-    if (!picture || !GetObjectW(picture, sizeof size, &size)) return picture;
-    const int width = toScreen(size.bmWidth), height = toScreen(size.bmHeight);
-    if (width == size.bmWidth && height == size.bmHeight) return picture;
+// The picture's pixels are form pixels. At another scale than 96 dpi it is
+// drawn from a copy stretched smoothly to the screen's, but only of its
+// top-left part that the windows have needed so far: the picture is far larger
+// than either window, and stretched whole to 200 % it would take 37 MB.
+struct Background {
+    HBITMAP picture = nullptr;              // as decoded, a pixel per form pixel
+    int width = 0, height = 0;              // its size in form pixels
+    HBITMAP scaled = nullptr;               // its top-left part stretched; at 96 dpi the picture itself
+    int scaledWidth = 0, scaledHeight = 0;  // that part's size in form pixels
+};
 
+// The form pixels, from the left or the top, of a stretched part that covers
+// `screenPixels`. A part stretches by exactly the ratio of the whole picture,
+// so that each of its screen pixels is the one the whole picture stretched
+// would have there, when its form pixels come in steps of 96 / gcd(dpi, 96).
+// A smooth stretch blends each screen pixel with its neighbours in the
+// picture, which a part lacks at its edge: the part reaches a few form pixels
+// beyond what is shown, so that its edge is never on screen unless it is the
+// picture's own. Parts grow by 32 form pixels or more, so that a window being
+// resized larger does not have the part stretched anew at every step.
+int partCovering(int screenPixels, int whole) {
+    const int grain = std::lcm(96 / std::gcd(screenDpi(), 96), 32);
+    const int wanted = std::min(toForm(std::max(screenPixels, 0)), whole) + 4;
+    return std::min((wanted + grain - 1) / grain * grain, whole);
+}
+
+// The top-left `width` × `height` form pixels of the picture, stretched
+// smoothly to the screen's scale; nullptr when there is no room for them.
+HBITMAP scaledToScreen(HBITMAP picture, int width, int height) {
+    const int screenWidth = toScreen(width), screenHeight = toScreen(height);
     void* bits = nullptr;
-    const HBITMAP scaled = createPixelBitmap(width, height, &bits);
-    if (!scaled) return picture;  // drawn at its own size rather than not at all
+    const HBITMAP scaled = createPixelBitmap(screenWidth, screenHeight, &bits);
+    if (!scaled) return nullptr;
     const HDC source = CreateCompatibleDC(nullptr);
     const HDC target = CreateCompatibleDC(nullptr);
     const HGDIOBJ oldSource = SelectObject(source, picture);
     const HGDIOBJ oldTarget = SelectObject(target, scaled);
     SetStretchBltMode(target, HALFTONE);
     SetBrushOrgEx(target, 0, 0, nullptr);
-    StretchBlt(target, 0, 0, width, height, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+    StretchBlt(target, 0, 0, screenWidth, screenHeight, source, 0, 0, width, height, SRCCOPY);
     SelectObject(source, oldSource);
     SelectObject(target, oldTarget);
     DeleteDC(source);
     DeleteDC(target);
-    DeleteObject(picture);
     return scaled;
 }
 
 // Both forms name the same picture; it is embedded once and decoded once.
-HBITMAP backgroundPicture() {
-    static const HBITMAP picture = []() -> HBITMAP {
+Background& background() {
+    static Background picture = [] {
+        Background decoded;
         const HRSRC resource = FindResourceW(instance(), MAKEINTRESOURCEW(MORVANE_BACKGROUND), RT_RCDATA);
         const HGLOBAL loaded = resource ? LoadResource(instance(), resource) : nullptr;
         const void* data = loaded ? LockResource(loaded) : nullptr;
-        return data ? scaledToScreen(decodeBitmap(data, SizeofResource(instance(), resource))) : nullptr;
+        decoded.picture = data ? decodeBitmap(data, SizeofResource(instance(), resource)) : nullptr;
+        BITMAP size{};
+        if (!decoded.picture || !GetObjectW(decoded.picture, sizeof size, &size)) {
+            if (decoded.picture) DeleteObject(decoded.picture);
+            return Background{};
+        }
+        decoded.width = size.bmWidth;
+        decoded.height = size.bmHeight;
+        if (toScreen(decoded.width) == decoded.width && toScreen(decoded.height) == decoded.height) {
+            decoded.scaled = decoded.picture;
+            decoded.scaledWidth = decoded.width;
+            decoded.scaledHeight = decoded.height;
+        }
+        return decoded;
     }();
     return picture;
+}
+
+// The background with its stretched part covering the top-left `screenWidth`
+// × `screenHeight` screen pixels, as far as the picture reaches.
+const Background& backgroundPicture(int screenWidth, int screenHeight) {
+    Background& shown = background();
+    if (!shown.picture || shown.scaled == shown.picture) return shown;
+    const int width = std::max(shown.scaledWidth, partCovering(screenWidth, shown.width));
+    const int height = std::max(shown.scaledHeight, partCovering(screenHeight, shown.height));
+    if (shown.scaled && width == shown.scaledWidth && height == shown.scaledHeight) return shown;
+    // Stretched anew from the picture, not from the smaller part, which goes
+    // first: the two are never held together.
+    if (shown.scaled) DeleteObject(shown.scaled);
+    shown.scaled = scaledToScreen(shown.picture, width, height);
+    shown.scaledWidth = shown.scaled ? width : 0;
+    shown.scaledHeight = shown.scaled ? height : 0;
+    return shown;
 }
 
 // --- labels -------------------------------------------------------------------
@@ -349,19 +402,19 @@ void fitLabel(ControlState& label) {
 }
 
 void paintBackground(HDC dc, const RECT& area, POINT origin) {
-    const HBITMAP picture = backgroundPicture();
-    BITMAP size{};
-    if (!picture || !GetObjectW(picture, sizeof size, &size)) {
+    const Background& picture = backgroundPicture(area.right + origin.x, area.bottom + origin.y);
+    if (!picture.scaled) {
         FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
         return;
     }
     // The picture, at the screen's scale, from the client area's top-left;
     // beyond it, the dialog colour.
-    const RECT covered{-origin.x, -origin.y, size.bmWidth - origin.x, size.bmHeight - origin.y};
+    const RECT covered{-origin.x, -origin.y, toScreen(picture.scaledWidth) - origin.x,
+                       toScreen(picture.scaledHeight) - origin.y};
     RECT drawn;
     if (IntersectRect(&drawn, &area, &covered)) {
         const HDC source = CreateCompatibleDC(dc);
-        const HGDIOBJ old = SelectObject(source, picture);
+        const HGDIOBJ old = SelectObject(source, picture.scaled);
         BitBlt(dc, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top, source,
                drawn.left + origin.x, drawn.top + origin.y, SRCCOPY);
         SelectObject(source, old);

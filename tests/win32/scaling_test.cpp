@@ -5,15 +5,21 @@
 // It runs at 96 dpi and, each in a wine prefix of that scale, at 144 and 192.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
-#include "harness.h"
+#include "harness.h"  // windows.h first
+#include <psapi.h>
+
 #include "host/canvas.h"
 #include "host/conversions.h"
+#include "host/win32/resource.h"
 #include "host/windows.h"
 #include "resources/forms.h"
 #include "resources/texts.h"
@@ -49,10 +55,113 @@ int fontPixels(HWND window) {
 // Font sizes in points become pixels of the 96-dpi forms, then screen pixels.
 int scaledFontPixels(int points) { return scaled(MulDiv(points, 96, 72)); }
 
+PROCESS_MEMORY_COUNTERS memoryCounters() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters;
+}
+
+// Gives a window a client area of `width` × `height` screen pixels.
+void setClientSize(HWND window, int width, int height) {
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Screen pixels, 0x00RRGGBB each, row after row.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> data;
+    std::uint32_t at(int x, int y) const { return data[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Pixels pixelsOf(HBITMAP bitmap, int width, int height, const void* bits) {
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    Pixels pixels{width, height, std::vector<std::uint32_t>(first, first + static_cast<std::size_t>(width) * height)};
+    DeleteObject(bitmap);
+    return pixels;
+}
+
+// What a window shows in its client area.
+Pixels shownPixels(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    void* bits = nullptr;
+    const HBITMAP copy = host::win32::createPixelBitmap(client.right, client.bottom, &bits);
+    const HDC screen = GetDC(window);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HGDIOBJ old = SelectObject(dc, copy);
+    BitBlt(dc, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(window, screen);
+    return pixelsOf(copy, client.right, client.bottom, bits);
+}
+
+// The embedded background picture stretched whole to the display's scale,
+// smoothly, as both windows show it.
+Pixels wholeBackground() {
+    const HMODULE module = GetModuleHandleW(nullptr);
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(MORVANE_BACKGROUND), RT_RCDATA);
+    const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    const HBITMAP picture = data ? host::win32::decodeBitmap(data, SizeofResource(module, resource)) : nullptr;
+    BITMAP size{};
+    if (!picture || !GetObjectW(picture, sizeof size, &size)) return {};
+    const int width = scaled(size.bmWidth), height = scaled(size.bmHeight);
+    void* bits = nullptr;
+    const HBITMAP whole = host::win32::createPixelBitmap(width, height, &bits);
+    const HDC source = CreateCompatibleDC(nullptr);
+    const HDC target = CreateCompatibleDC(nullptr);
+    const HGDIOBJ oldSource = SelectObject(source, picture);
+    const HGDIOBJ oldTarget = SelectObject(target, whole);
+    SetStretchBltMode(target, HALFTONE);
+    SetBrushOrgEx(target, 0, 0, nullptr);
+    StretchBlt(target, 0, 0, width, height, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+    SelectObject(source, oldSource);
+    SelectObject(target, oldTarget);
+    DeleteDC(source);
+    DeleteDC(target);
+    DeleteObject(picture);
+    return pixelsOf(whole, width, height, bits);
+}
+
+int channelDifference(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return most;
+}
+
+// Every screen pixel of a window's form-pixel `area` is the whole picture's
+// pixel there, each channel within `tolerance`.
+testing::AssertionResult showsBackground(const Pixels& shown, const Pixels& whole, const RECT& area, int tolerance) {
+    const RECT screen{scaled(area.left), scaled(area.top), scaled(area.right), scaled(area.bottom)};
+    int worst = 0, wrong = 0, firstX = -1, firstY = -1;
+    for (int y = screen.top; y < screen.bottom; ++y)
+        for (int x = screen.left; x < screen.right; ++x) {
+            const int difference = channelDifference(shown.at(x, y), whole.at(x, y));
+            worst = std::max(worst, difference);
+            if (difference > tolerance && wrong++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    if (wrong == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << wrong << " screen pixels of " << describe(screen) << " differ by up to "
+                                       << worst << ", the first at " << firstX << ',' << firstY << ": " << std::hex
+                                       << shown.at(firstX, firstY) << " is not " << whole.at(firstX, firstY);
+}
+
 class Scaling : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         answerer = new harness::ModalAnswerer;
+        workingSetBeforeWindows = memoryCounters().WorkingSetSize;
         started = harness::startMainWindow(*answerer);
         main = harness::formOf(mainWindow::startButton);
     }
@@ -72,6 +181,7 @@ protected:
     static inline harness::ModalAnswerer* answerer = nullptr;
     static inline HWND main = nullptr;
     static inline bool started = false;
+    static inline std::size_t workingSetBeforeWindows = 0;
     harness::TemporaryFolder folder;
 };
 
@@ -134,13 +244,7 @@ TEST_F(Scaling, ResultWindowFitsItsBoxInFormPixels) {
     } rows[] = {{0, 0, 654, 395}, {scaled(700), scaled(500), 700, 500}, {scaled(654), scaled(395), 654, 395}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.formWidth) + "x" + std::to_string(row.formHeight));
-        if (row.screenWidth) {
-            RECT frame{0, 0, row.screenWidth, row.screenHeight};
-            AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(result, GWL_STYLE)), FALSE,
-                               static_cast<DWORD>(GetWindowLongW(result, GWL_EXSTYLE)));
-            SetWindowPos(result, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        if (row.screenWidth) setClientSize(result, row.screenWidth, row.screenHeight);
         // The program fits the box 5,50 with margins of 45 and 20 form pixels.
         const RECT expected = scaledPlace(5, 50, row.formWidth - 50, row.formHeight - 70);
         EXPECT_TRUE(harness::waitFor([&] {
@@ -228,6 +332,76 @@ TEST_F(Scaling, RunShowsSharpBlocksAndSavesTheFormsText) {
     EXPECT_EQ(bytes.size(), 2 * row.size());
     EXPECT_TRUE(bytes == row + row);
     SendMessageW(harness::formOf(resultWindow::resultText), WM_CLOSE, 0, 0);
+}
+
+// The background picture is far larger than either window: at a higher
+// scale, only what grows with the windows' screen pixels may cost more
+// (their surfaces, the canvases, the part of the background behind them),
+// never the whole picture stretched. Under wine, starting, a run and both
+// windows peak about 28 MB above the start at 96 dpi; the screen pixels grow
+// with the square of the scale, and at 200 % may add 20 MB to that peak, in
+// proportion at the scales between. Runs before any test that holds a large
+// picture of its own.
+TEST_F(Scaling, PeakMemoryThroughARunGrowsOnlyWithTheWindows) {
+    const std::wstring picture = harness::writePicture(folder.file(L"small.bmp"), 8, 6, host::ComposeColour(90, 90, 90));
+    ASSERT_FALSE(picture.empty());
+    harness::dropFiles(windowOf(mainWindow::pictureCanvas), {picture});
+    const std::size_t boxes = answerer->messageBoxes.size();
+    harness::click(windowOf(mainWindow::startButton));
+    ASSERT_TRUE(harness::waitFor([&] { return answerer->messageBoxes.size() > boxes; }, 60000));
+    const HWND result = harness::formOf(resultWindow::resultText);
+    ASSERT_TRUE(result && IsWindowVisible(result));
+    harness::pump(300);
+
+    ASSERT_GT(workingSetBeforeWindows, 0u);
+    const std::size_t growth = memoryCounters().PeakWorkingSetSize - workingSetBeforeWindows;
+    const double area = static_cast<double>(requestedDpi()) * requestedDpi() / (96 * 96);
+    const double bound = (36 + 20 * (area - 1) / 3) * (1 << 20);
+    EXPECT_LE(static_cast<double>(growth), bound)
+        << "the peak working set rose " << growth / 1024 << " kB, beyond " << static_cast<std::size_t>(bound) / 1024;
+    SendMessageW(result, WM_CLOSE, 0, 0);
+}
+
+// The background at the screen's scale looks the same wherever a window shows
+// it, however far the window reaches and in whatever pieces it was painted:
+// the main window, and the result window resized beyond its form size (only
+// the strips it gains are painted anew), in the places no control covers.
+TEST_F(Scaling, BackgroundIsThePictureStretchedWhole) {
+    const Pixels whole = wholeBackground();
+    ASSERT_GT(whole.width, scaled(1000));
+    ASSERT_GT(whole.height, scaled(720));
+    constexpr int tolerance = 2;
+
+    // As painted so far, in parts, some of them before the background last grew.
+    const Pixels mainShown = shownPixels(main);
+    ASSERT_EQ(mainShown.width, scaled(650));
+    // Left of the canvases, and the strip under the progress bar to the bottom-right corner.
+    for (const RECT& area : {RECT{0, 0, 8, 481}, RECT{0, 444, 650, 481}}) {
+        SCOPED_TRACE("main window");
+        EXPECT_TRUE(showsBackground(mainShown, whole, area, tolerance));
+    }
+
+    host::LoadWindow(&form::resultWindow, false);
+    const HWND result = harness::formOf(resultWindow::resultText);
+    ASSERT_TRUE(result);
+    // First at its form size, then larger: the background must reach on.
+    for (const auto& [width, height] : {std::pair{654, 395}, std::pair{1000, 720}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        setClientSize(result, scaled(width), scaled(height));
+        const RECT box = scaledPlace(5, 50, width - 50, height - 70);
+        ASSERT_TRUE(harness::waitFor([&] {
+            const RECT place = harness::placeOf(windowOf(resultWindow::resultText));
+            return EqualRect(&place, &box) != FALSE;
+        }));
+        harness::pump(100);
+        const Pixels shown = shownPixels(result);
+        ASSERT_EQ(shown.width, scaled(width));
+        // Between the button and the box, right of the box, and under it.
+        for (const RECT& area :
+             {RECT{0, 30, width, 50}, RECT{width - 45, 0, width, height}, RECT{0, height - 20, width, height}})
+            EXPECT_TRUE(showsBackground(shown, whole, area, tolerance));
+    }
+    SendMessageW(result, WM_CLOSE, 0, 0);
 }
 
 }  // namespace
