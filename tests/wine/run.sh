@@ -102,6 +102,9 @@ build_dir_of() {
   return 1
 }
 
+# Wine takes only an absolute WINEPREFIX.
+absolute_folder() { (cd "$1" 2>/dev/null && pwd) || die "no folder $1"; }
+
 wineserver_command() {
   local candidate
   for candidate in "$(command -v wineserver 2>/dev/null)" /usr/lib/wine/wineserver; do
@@ -233,13 +236,13 @@ set_scale() {
 dpi=96
 case ${1:-} in
   --setup)
-    build=${2:?build folder}
+    build=$(absolute_folder "${2:?build folder}") || exit 125
     stamp=$(wine_stamp)
     ensure_prefix "$build/wineprefix${3:+-$3}" "$build"
     exit
     ;;
   --scale)
-    build=${2:?build folder}
+    build=$(absolute_folder "${2:?build folder}") || exit 125
     stamp=$(wine_stamp)
     ensure_prefix "$build/wineprefix-gui" "$build"
     set_scale "$build/wineprefix-gui" "${3:?--scale needs a DPI}"
@@ -250,7 +253,7 @@ case ${1:-} in
     exec "$wine" --version
     ;;
   --cleanup)
-    build=${2:?build folder}
+    build=$(absolute_folder "${2:?build folder}") || exit 125
     for prefix in "$build/wineprefix" "$build/wineprefix-gui" "$build/wineprefix-template"; do
       end_session "$prefix"
     done
