@@ -15,6 +15,7 @@
 #include "host/windows.h"
 #include "resources/forms.h"
 #include "resources/texts.h"
+#include "test_files.h"
 
 namespace {
 
@@ -63,27 +64,6 @@ protected:
     harness::TemporaryFolder folder;
 };
 
-std::string contentOf(const std::wstring& path) {
-    std::string content;
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "(missing)";
-    char buffer[256];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) content.append(buffer, read);
-    CloseHandle(file);
-    return content;
-}
-
-bool writeFile(const std::wstring& path, const std::string& content) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool done = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-                      written == content.size();
-    CloseHandle(file);
-    return done;
-}
-
 std::vector<std::wstring> filesIn(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry;
@@ -123,7 +103,7 @@ TEST_F(FileNamesTest, CharactersGbkLacksBecomeQuestionMarks) {
 TEST_F(FileNamesTest, SaveToANameOutsideGbkFailsAndTouchesNothing) {
     if (!withoutGb18030()) GTEST_SKIP() << "the system has GB18030";
     const std::wstring plain = folder.file(L"Paques.txt");
-    ASSERT_TRUE(writeFile(plain, "old"));
+    ASSERT_TRUE(put(plain, "old"));
     host::LoadWindow(&form::resultWindow, false);
     host::writeText(resultWindow::resultText, "new\r\n");
 
@@ -131,7 +111,7 @@ TEST_F(FileNamesTest, SaveToANameOutsideGbkFailsAndTouchesNothing) {
     answerer->chooseFile(folder.file(L"P\u00E2ques.txt"));
     harness::click(windowOf(resultWindow::saveButton));
     const bool complained = harness::waitFor([] { return !answerer->messageBoxes.empty(); });
-    EXPECT_EQ(contentOf(plain), "old");
+    EXPECT_EQ(contents(plain), "old");
     EXPECT_EQ(filesIn(folder.path()), std::vector<std::wstring>{L"Paques.txt"});
 
     // The save's own error, naming the file as well as GBK can.
@@ -170,7 +150,7 @@ TEST_F(FileNamesTest, DroppingANameOutsideGbkLeavesTheCanvasBlank) {
 TEST_F(FileNamesTest, ServerNamesReadingAsTheLongPathPrefixNameNoFile) {
     const std::wstring text = folder.file(L"Paques.txt");
     const std::wstring picture = harness::writePicture(folder.file(L"Paques.png"), 3, 2, red);
-    ASSERT_TRUE(writeFile(text, "old"));
+    ASSERT_TRUE(put(text, "old"));
     ASSERT_FALSE(picture.empty());
     std::vector<std::wstring> servers = {L"\xD800", L"\xDC00"};
     if (withoutGb18030()) servers.push_back(L"\u00FD");
@@ -178,7 +158,7 @@ TEST_F(FileNamesTest, ServerNamesReadingAsTheLongPathPrefixNameNoFile) {
         SCOPED_TRACE(testing::Message() << "server U+" << std::hex << static_cast<unsigned>(server[0]));
         const std::uint8_t bytes[] = {'n', 'e', 'w'};
         EXPECT_FALSE(host::WriteBytesToFile(host::win32::fileNameToGbk(L"\\\\" + server + L"\\" + text), bytes));
-        EXPECT_EQ(contentOf(text), "old");
+        EXPECT_EQ(contents(text), "old");
 
         showSomePicture();
         harness::dropFiles(windowOf(mainWindow::pictureCanvas), {L"\\\\" + server + L"\\" + picture});

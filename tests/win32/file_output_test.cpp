@@ -19,6 +19,7 @@
 #include "host/file_output.h"
 #include "host/win32/backend.h"
 #include "temp_folder.h"
+#include "test_files.h"
 
 // --- The save's file calls -----------------------------------------------------
 // On Windows a replace can stop half way or be refused, a disk fill up under a
@@ -128,28 +129,6 @@ decltype(&CreateFileW) createFileSlot IMPORT_SLOT(CreateFileW, 28) = createFileS
 namespace {
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::optional<std::string> contents(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-bool put(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = bytes.empty() ||
-                    (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                     written == bytes.size());
-    return CloseHandle(file) && ok;
-}
 
 bool write(const std::wstring& path, const std::string& bytes) {
     const std::vector<std::uint8_t> data = bytesOf(bytes);
