@@ -2,7 +2,8 @@
 // form pixel covers dpi / 96 screen pixels, places, sizes and fonts alike, the
 // canvases show each of their pixels as a sharp block, and the program still
 // sees form pixels only, so that a run saves the same bytes at every scale.
-// It runs at 96 dpi and, each in a wine prefix of that scale, at 144 and 192.
+// It runs at 96 dpi and, each in a wine session started at that scale, at 144
+// and 192.
 #include <gtest/gtest.h>
 
 #include <algorithm>
