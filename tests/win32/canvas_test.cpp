@@ -20,6 +20,7 @@
 #include "host/picture_store.h"
 #include "host/win32/backend.h"
 #include "picture_files.h"
+#include "test_files.h"
 #include "temp_folder.h"
 #include "test_window.h"
 
@@ -67,7 +68,7 @@ protected:
 
     static host::PictureHandle load(const std::wstring& name, const std::string& bytes) {
         const std::wstring path = folder() / name;
-        EXPECT_TRUE(pictures::writeFile(path, bytes));
+        EXPECT_TRUE(put(path, bytes));
         return host::LoadPicture(host::win32::toGbk(path));
     }
 };

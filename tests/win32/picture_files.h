@@ -52,6 +52,4 @@ std::string gif(int screenWidth, int screenHeight, const std::vector<std::uint32
 // Turns a baseline JPEG's frame into a progressive one, leaving the data as it was.
 bool markProgressive(std::string& jpeg);
 
-bool writeFile(const std::wstring& path, const std::string& bytes);
-
 }  // namespace pictures

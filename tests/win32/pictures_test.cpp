@@ -21,6 +21,7 @@
 #include "host/win32/picture_store.h"
 #include "host/win32/resource.h"
 #include "picture_files.h"
+#include "test_files.h"
 #include "temp_folder.h"
 #include "test_window.h"
 
@@ -113,7 +114,7 @@ protected:
 
     static std::wstring file(const std::wstring& name, const std::string& bytes) {
         const std::wstring path = folder() / name;
-        EXPECT_TRUE(pictures::writeFile(path, bytes)) << "cannot write a test file";
+        EXPECT_TRUE(put(path, bytes)) << "cannot write a test file";
         return path;
     }
 
