@@ -224,8 +224,11 @@ ensure_prefix() {
 set_scale() {
   local prefix=$1 dpi=$2 boot
   [[ $dpi =~ ^[1-9][0-9]*$ ]] || die "not a DPI: $dpi"
-  [[ $(cat "$prefix/.morvane-dpi" 2>/dev/null || echo 96) == "$dpi" ]] && return 0
+  [[ -f $prefix/.morvane-dpi && $(<"$prefix/.morvane-dpi") == "$dpi" ]] && return 0
   boot=$(loader 64) || die "no wine loader found (scripts/install-deps.sh installs wine)"
+  # Gone while the registry changes: a setting interrupted half way is made
+  # again by the next run, whatever scale that one wants.
+  rm -f "$prefix/.morvane-dpi"
   end_session "$prefix"
   WINEPREFIX=$prefix env -u DISPLAY "$boot" reg add 'HKCU\Control Panel\Desktop' \
     /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 || die "cannot set the display scale of $prefix"
@@ -237,6 +240,7 @@ dpi=96
 case ${1:-} in
   --setup)
     build=$(absolute_folder "${2:?build folder}") || exit 125
+    [[ -z ${3:-} || $3 == gui ]] || die "--setup takes gui or nothing after the build folder, not $3"
     stamp=$(wine_stamp)
     ensure_prefix "$build/wineprefix${3:+-$3}" "$build"
     exit
